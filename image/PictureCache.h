@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Bitmap.h"
+
+namespace vantorel {
+
+// The decoded picture of the file shown last. A change of the pane size, phone, logo size, fit or
+// proportions rebuilds the image document; with the picture kept, the rebuild costs the view and
+// the logo instead of decoding a photo again. One picture is kept at a time, known by its path and
+// by the file's size and modification time (and its identity on disk, which a replacement under the
+// same name changes).
+class TPictureCache {
+public:
+    // A file changed within this long before it is read could change again with no visible change
+    // of its modification time (file systems keep it to a clock tick, FAT to 2 s): its picture is
+    // read but not kept.
+    static constexpr std::int64_t kSettleNanoseconds = 2'000'000'000;
+
+    // The picture of the file, decoded with ReadPicture unless the kept picture is of the same,
+    // unchanged file. Raises EImageError as ReadPicture does.
+    std::shared_ptr<const TBitmap> Read(const std::string &fileName);
+
+    // Off, every read decodes and nothing is kept; turning it off lets go of the kept picture.
+    void SetEnabled(bool enabled);
+    bool Enabled() const;
+    // Lets go of the kept picture.
+    void Clear();
+
+private:
+    struct TFileStamp {
+        std::uint64_t Device = 0;
+        std::uint64_t Inode = 0;
+        std::int64_t Size = -1;
+        std::int64_t ModifiedNanoseconds = 0;
+        bool operator==(const TFileStamp &) const = default;
+    };
+    // The file's stamp, and whether it is settled enough to be kept; false when it cannot be read.
+    static bool StampOf(const std::string &fileName, TFileStamp &stamp, bool &settled);
+
+    mutable std::mutex FLock;
+    bool FEnabled = true;
+    std::string FFileName;
+    TFileStamp FStamp;
+    std::shared_ptr<const TBitmap> FPicture;
+};
+
+// The program's one cache, which the image document reads its picture through.
+TPictureCache &PictureCache();
+
+} // namespace vantorel
