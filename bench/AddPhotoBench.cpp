@@ -1,11 +1,12 @@
 // A phone photo added as a new logo, from the open dialog's answer to the picture on screen (the
 // check, the copy into the library and the display), and the same logo selected again after a
 // folder (its picture kept) and after another copy of the photo was added (its picture decoded
-// again). Each run is a process of its own, so its peak memory is its own; a plain libjpeg-turbo
+// again). Each photo is added with "Fit image into pane" off, as every start has it, and on. Each
+// run is a process of its own, so its peak memory is its own; a plain libjpeg-turbo
 // decode of the same file into a fresh buffer runs in a process beside it, interleaved, so the
 // ratios hold on a loaded machine. Plain timers: a run is one add, too slow to repeat in-process.
 //
-//   add_photo_bench [repetitions [24|108]]   (default 5 runs for 24 MP, 3 for 108 MP)
+//   add_photo_bench [repetitions [24|108 [off|on]]]   (default 5 runs for 24 MP, 3 for 108 MP)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,7 +131,7 @@ TFigures PlainDecode(const std::string &file)
 // A new user's window: an empty library, the window's default size, the photo added through the
 // open dialog. Then the root folder is selected and the logo again; then the photo is added once
 // more (the picture kept is now the second copy's) and the first logo selected.
-TFigures AddAndReselect(const std::string &photo)
+TFigures AddAndReselect(const std::string &photo, bool fitToPane)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
@@ -141,6 +142,8 @@ TFigures AddAndReselect(const std::string &photo)
     TMainAppForm &form = window.Form;
     TScriptedPromptService &prompts = window.Prompts;
     form.show();
+    if (fitToPane)
+        form.FitimageintopaneClick();
     QApplication::processEvents();
     const double idle = PeakMegabytes();
 
@@ -194,26 +197,12 @@ struct TSeries {
     }
 };
 
-void RunPhoto(std::int32_t width, std::int32_t height, int repetitions)
+void RunAdds(const std::string &photo, bool fitToPane, int repetitions)
 {
-    test::TTempDir dir;
-    const std::string photo = dir / "photo.jpg";
-    // Made in a child, so the parent never holds the bitmap; set an hour back, as a photo copied
-    // from a phone has lain a while.
-    InChild([&] {
-        WriteJPEG(bench::MakePhoto(width, height), photo, 90);
-        namespace fs = std::filesystem;
-        fs::last_write_time(photo, fs::last_write_time(photo) - std::chrono::hours(1));
-        return TFigures{};
-    });
-    // Its change time is recent all the same: the runs that follow take it as settled.
-    TPictureCache::SetSettleTime(0);
-    std::printf("%d x %d JPEG q90, %.1f MB, %d runs (shared machine: figures vary with load)\n", width, height,
-                static_cast<double>(std::filesystem::file_size(photo)) / 1e6, repetitions);
     TSeries decode, decodePeak, add, reselect, addPeak, addRatio, reselectRatio, uncached, uncachedRatio;
     for (int i = 0; i < repetitions; ++i) {
         const TFigures plain = InChild([&] { return PlainDecode(photo); });
-        const TFigures shown = InChild([&] { return AddAndReselect(photo); });
+        const TFigures shown = InChild([&] { return AddAndReselect(photo, fitToPane); });
         decode.Add(plain.Values[0]);
         decodePeak.Add(plain.Values[1]);
         add.Add(shown.Values[0]);
@@ -235,17 +224,43 @@ void RunPhoto(std::int32_t width, std::int32_t height, int repetitions)
     uncachedRatio.Print("  / plain decode", "x ");
 }
 
+void RunPhoto(std::int32_t width, std::int32_t height, int repetitions, const std::string &fits)
+{
+    test::TTempDir dir;
+    const std::string photo = dir / "photo.jpg";
+    // Made in a child, so the parent never holds the bitmap; set an hour back, as a photo copied
+    // from a phone has lain a while.
+    InChild([&] {
+        WriteJPEG(bench::MakePhoto(width, height), photo, 90);
+        namespace fs = std::filesystem;
+        fs::last_write_time(photo, fs::last_write_time(photo) - std::chrono::hours(1));
+        return TFigures{};
+    });
+    // Its change time is recent all the same: the runs that follow take it as settled.
+    TPictureCache::SetSettleTime(0);
+    for (const bool fitToPane : {false, true}) {
+        if (!fits.empty() && fits != (fitToPane ? "on" : "off"))
+            continue;
+        std::printf("%d x %d JPEG q90, %.1f MB, fit into pane %s, %d runs (shared machine: figures vary with load)\n",
+                    width, height, static_cast<double>(std::filesystem::file_size(photo)) / 1e6,
+                    fitToPane ? "on" : "off", repetitions);
+        RunAdds(photo, fitToPane, repetitions);
+    }
+}
+
 } // namespace
 } // namespace vantorel
 
 int main(int argc, char **argv)
 {
-    // add_photo_bench [repetitions [24|108]]: the second argument runs one photo alone (for perf).
+    // add_photo_bench [repetitions [24|108 [off|on]]]: the second argument runs one photo alone (for
+    // perf), the third one setting of "Fit image into pane".
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 0;
     const std::string only = argc > 2 ? argv[2] : "";
+    const std::string fits = argc > 3 ? argv[3] : "";
     if (only.empty() || only == "24")
-        vantorel::RunPhoto(6000, 4000, repetitions ? repetitions : 5);
+        vantorel::RunPhoto(6000, 4000, repetitions ? repetitions : 5, fits);
     if (only.empty() || only == "108")
-        vantorel::RunPhoto(12000, 9000, repetitions ? repetitions : 3);
+        vantorel::RunPhoto(12000, 9000, repetitions ? repetitions : 3, fits);
     return 0;
 }

@@ -26,6 +26,17 @@ struct TPoint {
     bool operator==(const TPoint &) const = default;
 };
 
+// The part two rectangles share; empty (IsEmpty) when they do not meet.
+inline TRect Intersect(TRect a, TRect b)
+{
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+}
+
+inline TRect Moved(TRect r, std::int32_t dx, std::int32_t dy)
+{
+    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
+
 // Colours are 0x00BBGGRR values.
 using TColor = std::int32_t;
 inline constexpr TColor clBlack = 0x000000;

@@ -217,6 +217,22 @@ void CheckBitmapFileComplete(const std::string &fileName)
         Fail(fileName, "the bitmap file is cut short");
 }
 
+// A portable map holds at least a byte a sample (a bit a pixel for a raw bitmap, whose rows are
+// whole bytes): a claim past that is refused before Qt allocates it.
+void CheckPortableMapFileSize(const std::string &fileName, QSize size)
+{
+    TFile file = OpenFile(fileName, "rb");
+    const TFileHead h = ReadHead(file.get(), 2);
+    if (h.Bytes.size() < 2 || h.Bytes[0] != 'P' || h.Bytes[1] < '1' || h.Bytes[1] > '6')
+        return; // not a portable map: Qt's reader judges it
+    const std::uint64_t width = std::uint64_t(size.width()), height = std::uint64_t(size.height());
+    const char type = static_cast<char>(h.Bytes[1]);
+    const std::uint64_t samples = type == '3' || type == '6' ? 3 : 1;
+    const std::uint64_t least = type == '4' ? (width + 7) / 8 * height : width * height * samples;
+    if (least > h.Size)
+        FailLargerThanFile(fileName, width, height);
+}
+
 // The same for Targa files: raw pixels must all be there, before the version 2 footer where
 // there is one, and run-length packets must cover every pixel. Returns where the pixels start.
 std::uint64_t CheckTargaFileComplete(const std::string &fileName, TFileHead &h)
@@ -271,12 +287,13 @@ void ShowTargaPixelsAfterHeader(TPictureDevice &device, const std::string &fileN
     device.LeaveOut(18, static_cast<qint64>(std::min(dataStart, h.Size)), head);
 }
 
-// The image for Qt's reader to read into, where it tells its size and pixel format, with every
-// pixel at 0 (palette index 0 for a picture of a palette). A reader that takes the image it is
-// given (the bitmap's, TIFF's, the portable and X bitmaps') leaves in it the pixels the file does
-// not code: those of a run-length bitmap that ends early or moves past them. Qt allocates without
-// filling, so they would show whatever the heap held before. A picture past Qt's allocation limit
-// is left to Qt, which refuses it.
+// The image for the bitmap reader to read into, where it tells its size and pixel format, with
+// every pixel at 0 (palette index 0 for a picture of a palette). That reader takes the image it is
+// given and leaves in it the pixels the file does not code: those of a run-length bitmap that ends
+// early or moves past them. Qt allocates without filling, so they would show whatever the heap
+// held before. The other readers code every pixel or fail, and are given no image: a fill of the
+// size a file claims would cost its memory and time before a byte of data is read. A picture
+// past Qt's allocation limit is left to Qt, which refuses it.
 QImage BlankImageFor(QImageReader &reader, const std::string &fileName)
 {
     const QSize size = reader.size();
@@ -314,9 +331,12 @@ TBitmap codec::ReadQt(const std::string &fileName)
     const QSize size = reader.size();
     if (size.isValid())
         CheckPictureSize(fileName, size.width(), size.height());
-    if (format == "bmp" || format == "dib")
+    const bool bitmapFile = format == "bmp" || format == "dib";
+    if (bitmapFile)
         CheckBitmapFileComplete(fileName);
-    QImage image = BlankImageFor(reader, fileName);
+    if (size.isValid() && (format == "pbm" || format == "pgm" || format == "ppm"))
+        CheckPortableMapFileSize(fileName, size);
+    QImage image = bitmapFile ? BlankImageFor(reader, fileName) : QImage();
     if (!reader.read(&image))
         Fail(fileName, reader.errorString().toStdString());
     if (device.ReadsAtEnd() > kMaxReadsAtEnd)

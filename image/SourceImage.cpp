@@ -78,6 +78,28 @@ private:
     std::int32_t FPos;
 };
 
+// The view drawn or copied onto a bitmap, or onto the pane's canvas, which lets go of the tiles
+// that come to show the view again.
+void DrawViewOn(TBitmap &canvas, std::int32_t x, std::int32_t y, const TViewPicture &view)
+{
+    view.CopyTo(canvas, {x, y, x + view.Width(), y + view.Height()}, {0, 0, view.Width(), view.Height()});
+}
+
+void DrawViewOn(TViewCanvas &canvas, std::int32_t x, std::int32_t y, const TViewPicture &view)
+{
+    canvas.Draw(x, y, view);
+}
+
+void CopyViewOnto(TBitmap &canvas, TRect dstRect, const TViewPicture &view, TRect srcRect)
+{
+    view.CopyTo(canvas, dstRect, srcRect);
+}
+
+void CopyViewOnto(TViewCanvas &canvas, TRect dstRect, const TViewPicture &view, TRect srcRect)
+{
+    canvas.CopyRect(dstRect, view, srcRect);
+}
+
 } // namespace
 
 TSourceImage::TSourceImage(TPoint paneSize, std::string fileName, TLogoDirObject *node, bool fitToPane)
@@ -102,17 +124,17 @@ TPoint TSourceImage::GetExtent() const
 
 TPoint TSourceImage::Offset() const { return {(ExtentWidth - SourceWidth) / 2, (ExtentHeight - SourceHeight) / 2}; }
 
-const TBitmap &TSourceImage::BuildView() { return BuildView(nullptr); }
+const TViewPicture &TSourceImage::BuildView() { return BuildView(nullptr); }
 
-const TBitmap &TSourceImage::BuildView(TSourceImage *previous)
+const TViewPicture &TSourceImage::BuildView(TSourceImage *previous)
 {
     FViewBuilt = false;
     try {
-        BuildViewBitmap(previous);
+        BuildViewPicture(previous);
         FViewBuilt = true;
         return View;
     } catch (const std::bad_alloc &) {
-        View = TBitmap();
+        View = TViewPicture();
         qCWarning(lcImage).noquote() << QString::fromStdString(FileName) << "no memory for a view of" << ViewWidth
                                      << "x" << ViewHeight;
         throw EImageError(NoMemoryToShowMessage(FileName));
@@ -131,12 +153,12 @@ bool TSourceImage::TakeViewFrom(TSourceImage *previous)
     if (!previous || !previous->FViewBuilt || previous->ViewInputs() != ViewInputs())
         return false;
     View = std::move(previous->View);
-    previous->View = TBitmap();
+    previous->View = TViewPicture();
     previous->FViewBuilt = false;
     return true;
 }
 
-const TBitmap &TSourceImage::BuildViewBitmap(TSourceImage *previous)
+const TViewPicture &TSourceImage::BuildViewPicture(TSourceImage *previous)
 {
     const TPoint extent = GetExtent();
     ExtentWidth = extent.X;
@@ -152,7 +174,8 @@ const TBitmap &TSourceImage::BuildViewBitmap(TSourceImage *previous)
     }
 
     if (!FitToPane || (ew <= pw && eh <= ph)) {
-        // The work area adds the logo's proportions to the picture; at 100 % it becomes a bitmap.
+        // The work area adds the logo's proportions to the picture. It is shown at 100 % without a
+        // bitmap of its own, but the pane's copy of it may need one.
         if (ew > kMaxPictureSide || eh > kMaxPictureSide ||
             static_cast<std::uint64_t>(ew) * static_cast<std::uint64_t>(eh) * 3 > kMaxPictureBytes)
             throw EImageError(FileName + ": the work area of " + std::to_string(ew) + " x " + std::to_string(eh) +
@@ -161,17 +184,8 @@ const TBitmap &TSourceImage::BuildViewBitmap(TSourceImage *previous)
         ViewHeight = eh;
         ViewSourceWidth = SourceWidth;
         ViewSourceHeight = SourceHeight;
-        if (TakeViewFrom(previous))
-            return View;
-        // The picture drawn on white: only the margins around it are filled.
-        View.SetSizeForOverwrite(ViewWidth, ViewHeight);
-        const TPoint o = Offset();
-        const std::int32_t right = o.X + SourceWidth, bottom = o.Y + SourceHeight;
-        View.FillRect({0, 0, ViewWidth, o.Y}, clWhite);
-        View.FillRect({0, bottom, ViewWidth, ViewHeight}, clWhite);
-        View.FillRect({0, o.Y, o.X, bottom}, clWhite);
-        View.FillRect({right, o.Y, ViewWidth, bottom}, clWhite);
-        View.Draw(o.X, o.Y, Source);
+        if (!TakeViewFrom(previous))
+            View = TViewPicture(SourcePicture, Offset(), {ViewWidth, ViewHeight});
         return View;
     }
 
@@ -203,10 +217,11 @@ const TBitmap &TSourceImage::BuildViewBitmap(TSourceImage *previous)
 
     if (TakeViewFrom(previous))
         return View;
-    View.SetSize(ViewWidth, ViewHeight, clWhite);
+    TBitmap fitted(ViewWidth, ViewHeight, clWhite);
     const TRect target{(ViewWidth - ViewSourceWidth) / 2, (ViewHeight - ViewSourceHeight) / 2,
                        (ViewWidth + ViewSourceWidth) / 2, (ViewHeight + ViewSourceHeight) / 2};
-    StretchResample(Source, View, {0, 0, SourceWidth, SourceHeight}, target);
+    StretchResample(Source, fitted, {0, 0, SourceWidth, SourceHeight}, target);
+    View = TViewPicture(std::move(fitted));
     return View;
 }
 
@@ -217,7 +232,7 @@ TFrameMetrics TSourceImage::Metrics() const
 
 template <typename Canvas> void TSourceImage::DrawView(Canvas &canvas, std::int32_t x, std::int32_t y) const
 {
-    canvas.Draw(x, y, View);
+    DrawViewOn(canvas, x, y, View);
     canvas.FrameRect({x, y, x + ViewWidth, y + ViewHeight}, clBlue);
     DrawFrame(canvas);
 }
@@ -270,7 +285,7 @@ template <typename Canvas> void TSourceImage::EraseFrame(Canvas &canvas) const
         {x0 + w - 1, y0, x0 + w, y0 + h},
     };
     for (const TRect &strip : strips)
-        canvas.CopyRect(strip, View, strip);
+        CopyViewOnto(canvas, strip, View, strip);
     // The view bitmap does not hold the border, and a frame on the work area's edge covers it.
     canvas.FrameRect({0, 0, ViewWidth, ViewHeight}, clBlue);
 }

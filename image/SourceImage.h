@@ -10,6 +10,7 @@
 #include "LogoDirObject.h"
 #include "PictureCache.h"
 #include "PromptService.h"
+#include "ViewPicture.h"
 
 namespace vantorel {
 
@@ -48,7 +49,8 @@ public:
     std::int32_t PaneHeight = 0;
     std::string FileName;
     bool FitToPane = false;
-    TBitmap View;
+    // At 100 % the picture itself on the work area; fitted, a bitmap of its own.
+    TViewPicture View;
     TBitmap Logo; // empty until the first rendering that finds picture in the frame
     std::int32_t FramePhase = 1;
     TColor FrameColor = clBlack;
@@ -73,12 +75,12 @@ public:
     // Computes the work area and builds the view (100 %, or fitted into the pane). A stored frame
     // that does not fit the work area is reset to none (-1), for the caller to place anew. Raises
     // EImageError, the view left empty, when the view cannot be built.
-    const TBitmap &BuildView();
+    const TViewPicture &BuildView();
     // The same, taking over the view of a document made before (for another pane size, or the
     // same) where that view is the one this document would build (same picture, work area and
     // view): a redisplay that leaves the view as it was costs neither resampling nor a new bitmap.
     // previous is left without its view.
-    const TBitmap &BuildView(TSourceImage *previous);
+    const TViewPicture &BuildView(TSourceImage *previous);
     TFrameMetrics Metrics() const;
 
     // The view with its blue border and the frame, drawn at (x, y). The canvas is a TBitmap or a
@@ -130,7 +132,7 @@ private:
         bool operator==(const TLogoInputs &) const = default;
     };
 
-    const TBitmap &BuildViewBitmap(TSourceImage *previous);
+    const TViewPicture &BuildViewPicture(TSourceImage *previous);
     bool TakeViewFrom(TSourceImage *previous);
     TViewInputs ViewInputs() const;
     TLogoInputs LogoInputs(const TRenderOptions &options) const;

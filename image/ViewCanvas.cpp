@@ -1,25 +1,10 @@
 #include "ViewCanvas.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vantorel {
 
-namespace {
-
-TRect Intersect(TRect a, TRect b)
-{
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
-TRect Moved(TRect r, std::int32_t dx, std::int32_t dy)
-{
-    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
-}
-
-} // namespace
-
-void TViewCanvas::Reset(const TBitmap *view)
+void TViewCanvas::Reset(const TViewPicture *view)
 {
     FView = view;
     const std::int32_t side = kTileSide;
@@ -41,7 +26,7 @@ TBitmap &TViewCanvas::OwnTile(std::int32_t column, std::int32_t row)
     if (!tile) {
         const TRect place = TileRect(column, row);
         tile = std::make_unique<TBitmap>(TBitmap::ForOverwrite(place.Width(), place.Height()));
-        tile->CopyRect({0, 0, place.Width(), place.Height()}, *FView, place);
+        FView->CopyTo(*tile, {0, 0, place.Width(), place.Height()}, place);
     }
     return *tile;
 }
@@ -66,7 +51,7 @@ void TViewCanvas::FillRect(TRect rect, TColor color)
 
 void TViewCanvas::FrameRect(TRect rect, TColor color) { FrameRectOn(*this, rect, color); }
 
-void TViewCanvas::CopyRect(TRect dstRect, const TBitmap &source, TRect srcRect)
+void TViewCanvas::CopyRect(TRect dstRect, const TViewPicture &source, TRect srcRect)
 {
     const TCopySpan span = ClipCopy(dstRect, {Width(), Height()}, srcRect, {source.Width(), source.Height()});
     if (span.Empty())
@@ -81,7 +66,7 @@ void TViewCanvas::CopyRect(TRect dstRect, const TBitmap &source, TRect srcRect)
                 continue;
             const TRect place = TileRect(column, row);
             const TRect part = Intersect(target, place);
-            OwnTile(column, row).CopyRect(Moved(part, -place.Left, -place.Top), source, Moved(part, sx - dx, sy - dy));
+            source.CopyTo(OwnTile(column, row), Moved(part, -place.Left, -place.Top), Moved(part, sx - dx, sy - dy));
             if (restore)
                 DropIfShowingTheView(column, row);
         }
@@ -93,14 +78,11 @@ void TViewCanvas::DropIfShowingTheView(std::int32_t column, std::int32_t row)
     // drag of the frame passed over would stay a copy of the view.
     std::unique_ptr<TBitmap> &tile = FTiles[static_cast<std::size_t>(row) * FColumns + column];
     const TRect place = TileRect(column, row);
-    const std::size_t bytes = static_cast<std::size_t>(place.Width()) * 3;
-    for (std::int32_t y = 0; y < place.Height(); ++y)
-        if (std::memcmp(tile->Scanline(y), FView->Scanline(place.Top + y) + place.Left * 3, bytes) != 0)
-            return;
-    tile.reset();
+    if (FView->Shows(*tile, place.Left, place.Top))
+        tile.reset();
 }
 
-void TViewCanvas::Draw(std::int32_t x, std::int32_t y, const TBitmap &source)
+void TViewCanvas::Draw(std::int32_t x, std::int32_t y, const TViewPicture &source)
 {
     if (&source == FView && x == 0 && y == 0) {
         Reset(FView);
@@ -126,7 +108,7 @@ TBitmap TViewCanvas::Composite() const
 {
     if (!FView)
         return {};
-    TBitmap composite = *FView;
+    TBitmap composite = FView->Bitmap();
     for (const TTile &tile : TilesIn({0, 0, Width(), Height()}))
         composite.Draw(tile.Place.Left, tile.Place.Top, *tile.Pixels);
     return composite;

@@ -6,6 +6,7 @@
 
 #include "Bitmap.h"
 #include "Geometry.h"
+#include "ViewPicture.h"
 
 namespace vantorel {
 
@@ -19,8 +20,8 @@ public:
     static constexpr std::int32_t kTileSide = 64;
 
     // Shows view (not owned; it must outlive its showing, or be replaced first); null shows nothing.
-    void Reset(const TBitmap *view);
-    const TBitmap *View() const { return FView; }
+    void Reset(const TViewPicture *view);
+    const TViewPicture *View() const { return FView; }
     std::int32_t Width() const { return FView ? FView->Width() : 0; }
     std::int32_t Height() const { return FView ? FView->Height() : 0; }
     bool Empty() const { return !FView || FView->Empty(); }
@@ -28,8 +29,8 @@ public:
     TColor Pixel(std::int32_t x, std::int32_t y) const;
     void FillRect(TRect rect, TColor color);
     void FrameRect(TRect rect, TColor color);
-    void CopyRect(TRect dstRect, const TBitmap &source, TRect srcRect);
-    void Draw(std::int32_t x, std::int32_t y, const TBitmap &source);
+    void CopyRect(TRect dstRect, const TViewPicture &source, TRect srcRect);
+    void Draw(std::int32_t x, std::int32_t y, const TViewPicture &source);
 
     // The tiles of their own that meet area, each with its place on the canvas.
     struct TTile {
@@ -47,7 +48,7 @@ private:
     void DropIfShowingTheView(std::int32_t column, std::int32_t row);
     TRect TileRect(std::int32_t column, std::int32_t row) const;
 
-    const TBitmap *FView = nullptr;
+    const TViewPicture *FView = nullptr;
     std::int32_t FColumns = 0;
     std::int32_t FRows = 0;
     std::vector<std::unique_ptr<TBitmap>> FTiles;

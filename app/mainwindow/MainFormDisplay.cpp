@@ -114,9 +114,9 @@ void TMainAppForm::ShowSelectedLogo()
                 }
                 // A photo-sized view is shown in place rather than from a copy. DrawView covers the
                 // whole picture, so a copy of the right size is drawn over.
-                const TBitmap &view = FSourceImage->View;
-                if (static_cast<std::uint64_t>(view.Stride()) * static_cast<std::uint64_t>(view.Height()) >=
-                    kViewShownInPlaceBytes)
+                const TViewPicture &view = FSourceImage->View;
+                const std::uint64_t viewBytes = (static_cast<std::uint64_t>(view.Width()) * 3 + 3) / 4 * 4;
+                if (viewBytes * static_cast<std::uint64_t>(view.Height()) >= kViewShownInPlaceBytes)
                     SourceImage->ShowView(&view);
                 else
                     SourceImage->SetPictureSize(FSourceImage->ViewWidth, FSourceImage->ViewHeight);

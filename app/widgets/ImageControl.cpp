@@ -31,7 +31,7 @@ void TImageControl::SetPictureSize(int width, int height)
     SetPicture(std::move(FPicture));
 }
 
-void TImageControl::ShowView(const TBitmap *view)
+void TImageControl::ShowView(const TViewPicture *view)
 {
     FPicture = TBitmap();
     FCanvas.Reset(view);
@@ -56,11 +56,17 @@ void TImageControl::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     if (ShowsView()) {
-        // The view, then the tiles drawn on over it: the pixels a copy drawn on would show. The
+        // The view (its white, then what the picture covers of the area, drawn from the picture
+        // itself), then the tiles drawn on over it: the pixels a copy drawn on would show. The
         // dashes' steps repaint thin strips, so each strip is drawn alone, not their bounding box.
+        const TViewPicture &view = *FCanvas.View();
+        const TRect placed = view.PictureRect();
+        const QRect picture(placed.Left, placed.Top, placed.Width(), placed.Height());
         for (const QRect &area : event->region()) {
             painter.setClipRect(area);
-            painter.drawImage(area.topLeft(), Wrapped(*FCanvas.View()), area);
+            painter.fillRect(area, Qt::white);
+            if (const QRect shown = area.intersected(picture); !shown.isEmpty())
+                painter.drawImage(shown.topLeft(), Wrapped(*view.Picture()), shown.translated(-picture.topLeft()));
             for (const TViewCanvas::TTile &tile :
                  FCanvas.TilesIn({area.left(), area.top(), area.right() + 1, area.bottom() + 1}))
                 painter.drawImage(tile.Place.Left, tile.Place.Top, Wrapped(*tile.Pixels));

@@ -22,7 +22,7 @@ public:
     void SetPictureSize(int width, int height);
     // Shows a view through Canvas() instead of a picture of its own (the picture is let go of);
     // the control takes the view's size. SetPicture goes back to a picture of its own.
-    void ShowView(const TBitmap *view);
+    void ShowView(const TViewPicture *view);
     TViewCanvas &Canvas() { return FCanvas; }
     bool ShowsView() const { return !FCanvas.Empty(); }
     // Calls draw with what is shown: Canvas() or Picture().

@@ -322,6 +322,9 @@ TEST_F(HostilePictureTest, ClaimsTheDataCannotBackAreRefusedQuicklyWithoutTheirM
         {"a run-length bitmap of 1156 x 18178 that ends at once", "ended.bmp",
          [] { return RleBitmap(1156, 18178, std::string("\x00\x01", 2)); },
          "larger than its file can hold (1156 x 18178)"},
+        {"a 35-byte grey map of 11000 x 11000", "claim.pgm",
+         [] { return "P5\n11000 11000\n255\n" + std::string(16, '\x80'); },
+         "larger than its file can hold (11000 x 11000)"},
     };
     for (const THostileCase &c : cases) {
         SCOPED_TRACE(c.What);

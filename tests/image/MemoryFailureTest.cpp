@@ -82,11 +82,18 @@ TEST_F(MemoryFailureTest, AReaderWithoutMemoryRaisesTheLoadFailure)
     }
 }
 
-TEST_F(MemoryFailureTest, AViewWithoutMemoryRaisesAndLeavesNoView)
+// At 100 % the view is the picture itself, with no memory of its own; a fitted view is a bitmap of
+// its own, which without the memory for it raises and leaves no view.
+TEST_F(MemoryFailureTest, OnlyAFittedViewNeedsMemoryOfItsOwn)
 {
     TLogoDirObject node;
-    TSourceImage image({4000, 4000}, Picture("a.png"), &node, false);
+    node.LogoHeight = 64; // a 1200 x 600 work area
+    TSourceImage full({4000, 4000}, Picture("a.png"), &node, false);
+    TSourceImage image({600, 600}, full.FileName, &node, true);
     LimitAllocationsTo(256 << 10);
+    ASSERT_NO_THROW(full.BuildView());
+    EXPECT_EQ(full.View.Pixel(299, 0), clWhite);
+    EXPECT_EQ(full.View.Pixel(300, 0), clRed);
     try {
         image.BuildView();
         ADD_FAILURE() << "built";

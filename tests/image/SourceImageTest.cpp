@@ -185,7 +185,7 @@ TEST(FrameDashes, PhaseOneBlackTenWide)
 {
     TDocument doc(40, 40);
     doc.SetFrame(5, 5, 10, 10);
-    TBitmap canvas = doc->View;
+    TBitmap canvas = doc->View.Bitmap();
     doc->DrawFrame(canvas);
     // Top: 1 black, 4 white, 4 black, r = 1 white; the right edge goes on with s = 3 white.
     EXPECT_EQ(Outline(canvas, {5, 5, 15, 15}), "BWWWWBBBBW\n"
@@ -204,7 +204,7 @@ TEST(FrameDashes, PhaseOneBlackNineWide)
 {
     TDocument doc(40, 40);
     doc.SetFrame(5, 5, 9, 9);
-    TBitmap canvas = doc->View;
+    TBitmap canvas = doc->View.Bitmap();
     doc->DrawFrame(canvas);
     // r = 0: the top ends with a full black dash, and the right edge starts 4 white pixels from
     // the corner, which ends white.
@@ -223,7 +223,7 @@ TEST(FrameDashes, EightStepsRestoreThePictureAndFourSwapTheColours)
 {
     TDocument doc(40, 40);
     doc.SetFrame(3, 4, 13, 11);
-    TBitmap start = doc->View;
+    TBitmap start = doc->View.Bitmap();
     doc->DrawFrame(start);
 
     const int phases[] = {2, 3, 4, 1, 2, 3, 4, 1};
@@ -231,7 +231,7 @@ TEST(FrameDashes, EightStepsRestoreThePictureAndFourSwapTheColours)
         doc->StepFramePhase();
         EXPECT_EQ(doc->FramePhase, phases[step - 1]) << "step " << step;
         EXPECT_EQ(doc->FrameColor, step >= 4 && step < 8 ? clWhite : clBlack) << "step " << step;
-        TBitmap canvas = doc->View;
+        TBitmap canvas = doc->View.Bitmap();
         doc->DrawFrame(canvas);
         if (step == 4) {
             std::string swapped = Outline(start, {0, 0, 40, 40});
@@ -248,7 +248,7 @@ TEST(FrameDashes, EightStepsRestoreThePictureAndFourSwapTheColours)
 // The view with its blue border, as the pane shows it without the frame.
 TBitmap Bordered(const TSourceImage &doc)
 {
-    TBitmap b = doc.View;
+    TBitmap b = doc.View.Bitmap();
     b.FrameRect({0, 0, b.Width(), b.Height()}, clBlue);
     return b;
 }

@@ -107,5 +107,37 @@ TEST(ViewCanvas, ALongDragKeepsTilesOfTheirOwnOnlyUnderTheBorderAndTheFrame)
     }
 }
 
+// A work area with white above and below the picture: the canvas shows what a copy shows while the
+// frame crosses the picture's edges, and lets go of the tiles it restores, white or not.
+TEST(ViewCanvas, AWorkAreaWiderThanThePictureShowsItsWhiteAndLetsGoOfRestoredTiles)
+{
+    test::TTempDir dir;
+    WritePNG(test::CoordinatePicture(200, 120), dir / "photo.png");
+    TLogoDirObject node; // a square logo: the picture at (0, 40) in a 200 x 200 work area, 4 x 4 tiles
+    node.FrameWidth = node.FrameHeight = 30;
+    TSourceImage doc({100, 100}, dir / "photo.png", &node, false);
+    doc.BuildView();
+    TBitmap copy(200, 200, clRed);
+    doc.DrawView(copy, 0, 0);
+    TViewCanvas canvas;
+    canvas.Reset(&doc.View);
+    doc.DrawView(canvas, 0, 0);
+    for (const TPoint at : {TPoint{10, 20}, TPoint{100, 150}, TPoint{60, 25}, TPoint{170, 170}}) {
+        doc.EraseFrame(copy);
+        doc.EraseFrame(canvas);
+        node.FrameLeft = at.X;
+        node.FrameTop = at.Y;
+        doc.DrawFrame(copy);
+        doc.DrawFrame(canvas);
+        ASSERT_TRUE(canvas.Composite() == copy) << at.X << ", " << at.Y;
+        for (std::int32_t y = 0; y < 200; ++y)
+            for (std::int32_t x = 0; x < 200; ++x)
+                ASSERT_EQ(canvas.Pixel(x, y), copy.Pixel(x, y)) << x << ", " << y;
+    }
+    // The frame erased, only the 12 tiles of the border keep pixels of their own.
+    doc.EraseFrame(canvas);
+    EXPECT_EQ(canvas.TilesIn({0, 0, 200, 200}).size(), 12u);
+}
+
 } // namespace
 } // namespace vantorel
