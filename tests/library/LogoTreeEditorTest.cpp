@@ -794,6 +794,7 @@ TEST_F(LogoTreeEditorTest, AddImageMakesTheNameUnique)
         {{"a.b/"}, "a.png", {"a2.png"}},
         {{"photo.jpg", "photo3.jpg"}, "photo.jpg", {"photo2.jpg", "photo4.jpg"}},
         {{}, "noext", {"noext", "noext2"}},
+        {{}, "12:30.png", {"12:30.png", "12:302.png"}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.File);
