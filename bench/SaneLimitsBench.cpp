@@ -4,6 +4,10 @@
 //   sane_limits_bench picture [MB]      the peak memory of turning a colour scan of MB megabytes
 //                                       (1024) into its DIB, against the picture's size, and what
 //                                       a 1-pixel frame with lines of 2^31-1 bytes takes
+//   sane_limits_bench wide [MB]         the same for a colour scan of MB megabytes (1024) one row
+//                                       high, sent in pieces of 64 KiB
+//   sane_limits_bench devices           reading a device listing that fills the message limit
+//                                       (about 987,000 devices of one-byte names)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SaneChannel.h"
 #include "SaneDib.h"
 #include "SaneSources.h"
 #include "TwainMemory.h"
@@ -72,6 +77,43 @@ void Picture(long long megabytes)
                 static_cast<double>(Memory("VmRSS:")) / 1048576);
 }
 
+void Wide(long long megabytes)
+{
+    const auto width = static_cast<SANE_Int>(megabytes * 1024 * 1024 / 3);
+    const long long before = Memory("VmRSS:");
+    TSaneDibBuilder builder;
+    builder.BeginFrame({SANE_FRAME_RGB, 1, 3 * width, width, 1, 8});
+    std::vector<SANE_Byte> piece(64 * 1024, 0x5A);
+    for (long long left = 3LL * width; left > 0; left -= static_cast<long long>(piece.size()))
+        builder.Add(piece.data(), std::min<std::size_t>(piece.size(), static_cast<std::size_t>(left)));
+    SANE_Status status;
+    TW_HANDLE dib = builder.Finish(300, status);
+    const double size = static_cast<double>(GlobalSize(dib));
+    std::printf("one row of %.0f MB: peak %.0f MB above the start, %.2f times the picture\n", size / 1048576,
+                static_cast<double>(Memory("VmHWM:") - before) / 1048576,
+                static_cast<double>(Memory("VmHWM:") - before) / size);
+    GlobalFree(dib);
+}
+
+void Devices()
+{
+    // Each device: four texts of which only the name has a byte.
+    const std::int32_t count = static_cast<std::int32_t>((MaxSaneMessage - 1 - 8) / 17);
+    TSaneMessage reply(TSaneCall::Devices);
+    reply.Put(std::int32_t{SANE_STATUS_GOOD}).Put(count);
+    for (std::int32_t i = 0; i < count; ++i)
+        reply.Put(std::string(1, 'a')).Put(std::string()).Put(std::string()).Put(std::string());
+    std::int32_t status = 0, told = 0;
+    reply.Get(status);
+    const long long before = Memory("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<TSaneDevice> devices = ReadDeviceList(reply, told);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("a listing of %d devices (%zu bytes): %zu taken and named in %.3f s, peak %.0f MB above the start\n",
+                told, reply.Size(), devices.size(), seconds,
+                static_cast<double>(Memory("VmHWM:") - before) / 1048576);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,7 +123,11 @@ int main(int argc, char **argv)
         Names(argc > 2 ? std::atoi(argv[2]) : 8000);
     else if (what == "picture")
         Picture(argc > 2 ? std::atoll(argv[2]) : 1024);
+    else if (what == "wide")
+        Wide(argc > 2 ? std::atoll(argv[2]) : 1024);
+    else if (what == "devices")
+        Devices();
     else
-        std::fprintf(stderr, "usage: %s names [DEVICES] | picture [MB]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s names [DEVICES] | picture [MB] | wide [MB] | devices\n", argv[0]);
     return 0;
 }
