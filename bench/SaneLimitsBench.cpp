@@ -53,46 +53,33 @@ void Names(int count)
                 Seconds(MakeProductNames, shared));
 }
 
-void Picture(long long megabytes)
+// Turns a colour scan of width x lines, sent in pieces of 64 KiB, into its DIB and prints the peak
+// memory that took.
+void Scan(const char *what, SANE_Int width, SANE_Int lines)
 {
-    const SANE_Int width = 8192, lines = static_cast<SANE_Int>(megabytes * 1024 * 1024 / (3 * width));
-    const long long before = Memory("VmRSS:");
-    {
-        TSaneDibBuilder builder;
-        builder.BeginFrame({SANE_FRAME_RGB, 1, 3 * width, width, lines, 8});
-        std::vector<SANE_Byte> piece(64 * 1024, 0x5A);
-        for (long long left = 3LL * width * lines; left > 0; left -= static_cast<long long>(piece.size()))
-            builder.Add(piece.data(), std::min<std::size_t>(piece.size(), static_cast<std::size_t>(left)));
-        SANE_Status status;
-        TW_HANDLE dib = builder.Finish(300, status);
-        const double size = static_cast<double>(GlobalSize(dib));
-        std::printf("picture of %.0f MB: peak %.0f MB above the start, %.2f times the picture\n", size / 1048576,
-                    static_cast<double>(Memory("VmHWM:") - before) / 1048576,
-                    static_cast<double>(Memory("VmHWM:") - before) / size);
-        GlobalFree(dib);
-    }
-    TSaneDibBuilder wide;
-    const SANE_Status status = wide.BeginFrame({SANE_FRAME_GRAY, 1, 0x7FFFFFFF, 1, 1, 8});
-    std::printf("a 1-pixel frame with lines of 2^31-1 bytes: status %d, resident %.0f MB\n", status,
-                static_cast<double>(Memory("VmRSS:")) / 1048576);
-}
-
-void Wide(long long megabytes)
-{
-    const auto width = static_cast<SANE_Int>(megabytes * 1024 * 1024 / 3);
     const long long before = Memory("VmRSS:");
     TSaneDibBuilder builder;
-    builder.BeginFrame({SANE_FRAME_RGB, 1, 3 * width, width, 1, 8});
+    builder.BeginFrame({SANE_FRAME_RGB, 1, 3 * width, width, lines, 8});
     std::vector<SANE_Byte> piece(64 * 1024, 0x5A);
-    for (long long left = 3LL * width; left > 0; left -= static_cast<long long>(piece.size()))
+    for (long long left = 3LL * width * lines; left > 0; left -= static_cast<long long>(piece.size()))
         builder.Add(piece.data(), std::min<std::size_t>(piece.size(), static_cast<std::size_t>(left)));
     SANE_Status status;
     TW_HANDLE dib = builder.Finish(300, status);
     const double size = static_cast<double>(GlobalSize(dib));
-    std::printf("one row of %.0f MB: peak %.0f MB above the start, %.2f times the picture\n", size / 1048576,
+    std::printf("%s of %.0f MB: peak %.0f MB above the start, %.2f times the picture\n", what, size / 1048576,
                 static_cast<double>(Memory("VmHWM:") - before) / 1048576,
                 static_cast<double>(Memory("VmHWM:") - before) / size);
     GlobalFree(dib);
+}
+
+void Picture(long long megabytes)
+{
+    const SANE_Int width = 8192;
+    Scan("picture", width, static_cast<SANE_Int>(megabytes * 1024 * 1024 / (3 * width)));
+    TSaneDibBuilder wide;
+    const SANE_Status status = wide.BeginFrame({SANE_FRAME_GRAY, 1, 0x7FFFFFFF, 1, 1, 8});
+    std::printf("a 1-pixel frame with lines of 2^31-1 bytes: status %d, resident %.0f MB\n", status,
+                static_cast<double>(Memory("VmRSS:")) / 1048576);
 }
 
 void Devices()
@@ -110,8 +97,7 @@ void Devices()
     const std::vector<TSaneDevice> devices = ReadDeviceList(reply, told);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("a listing of %d devices (%zu bytes): %zu taken and named in %.3f s, peak %.0f MB above the start\n",
-                told, reply.Size(), devices.size(), seconds,
-                static_cast<double>(Memory("VmHWM:") - before) / 1048576);
+                told, reply.Size(), devices.size(), seconds, static_cast<double>(Memory("VmHWM:") - before) / 1048576);
 }
 
 } // namespace
@@ -124,7 +110,7 @@ int main(int argc, char **argv)
     else if (what == "picture")
         Picture(argc > 2 ? std::atoll(argv[2]) : 1024);
     else if (what == "wide")
-        Wide(argc > 2 ? std::atoll(argv[2]) : 1024);
+        Scan("one row", static_cast<SANE_Int>((argc > 2 ? std::atoll(argv[2]) : 1024) * 1024 * 1024 / 3), 1);
     else if (what == "devices")
         Devices();
     else

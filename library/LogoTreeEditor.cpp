@@ -87,8 +87,7 @@ bool SharesDiskEntry(const TLogoNode *node)
 
 // Copies what the node and its subtree stand for from from to to, a new entry: the logos' files,
 // and the folders made anew. Everything made is listed in made; a twin's entry is made once.
-bool CopyEntries(const TLogoNode *node, const std::string &from, const std::string &to,
-                 std::vector<std::string> &made)
+bool CopyEntries(const TLogoNode *node, const std::string &from, const std::string &to, std::vector<std::string> &made)
 {
     const bool madeBefore = std::find(made.begin(), made.end(), to) != made.end();
     if (node->Kind() == nkLogo) {

@@ -110,9 +110,9 @@ const std::vector<TSaneDevice> &TSaneManager::Devices(bool refresh)
         listed == SANE_STATUS_GOOD) {
         FDevices = ReadDeviceList(reply, count);
         if (FDevices.size() == MaxSaneDevices && static_cast<std::size_t>(count) > MaxSaneDevices)
-            qCWarning(lcScanner).noquote() << "The scanner helper listed" << count << "devices; the first"
-                                           << MaxSaneDevices << "are offered, the other" << count - MaxSaneDevices
-                                           << "left out";
+            qCWarning(lcScanner).noquote()
+                << "The scanner helper listed" << count << "devices; the first" << MaxSaneDevices
+                << "are offered, the other" << count - MaxSaneDevices << "left out";
     }
     if (std::chrono::steady_clock::now() > deadline) {
         FDevices.clear();

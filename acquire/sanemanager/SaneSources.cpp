@@ -70,8 +70,7 @@ std::vector<TSaneDevice> ReadDeviceList(TSaneMessage &reply, std::int32_t &told)
         return devices;
     for (std::int32_t i = 0; i < told && devices.size() < MaxSaneDevices; ++i) {
         TSaneDevice device;
-        if (!reply.Get(device.Name) || !reply.Get(device.Vendor) || !reply.Get(device.Model) ||
-            !reply.Get(device.Type))
+        if (!reply.Get(device.Name) || !reply.Get(device.Vendor) || !reply.Get(device.Model) || !reply.Get(device.Type))
             break;
         devices.push_back(std::move(device));
     }

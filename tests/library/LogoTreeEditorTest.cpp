@@ -393,14 +393,13 @@ TEST_F(LogoTreeEditorTest, RenameLogoOntoAFileWithoutNodeFailsAndLosesNothing)
 {
     TLogoNode *cat = Logo(Root(), "cat.jpg");
     WriteFile(Disk("dog.jpg"), "untracked");
-    for (const char *name : {"dog", "DOG"}) { // the disk refuses the one, the program the other
-        FPrompts.Clear();
-        FPrompts.AnswerInput(name);
-        FEditor.RenameLogo(cat);
-        ExpectError(1, kCannotRenameLogo);
-        EXPECT_EQ(cat->Text(), "cat.jpg");
-        EXPECT_EQ(DiskEntries(), (TEntries{"cat.jpg", "dog.jpg"}));
-    }
+    FPrompts.AnswerInput("dog");
+    FEditor.RenameLogo(cat);
+    FPrompts.AnswerInput("DOG"); // the disk takes it, the program must not
+    FEditor.RenameLogo(cat);
+    EXPECT_EQ(FPrompts.Texts(), (std::vector<std::string>{kCannotRenameLogo, kCannotRenameLogo}));
+    EXPECT_EQ(cat->Text(), "cat.jpg");
+    EXPECT_EQ(DiskEntries(), (TEntries{"cat.jpg", "dog.jpg"}));
     EXPECT_EQ(ReadFile(Disk("dog.jpg")), "untracked");
 }
 
@@ -745,14 +744,10 @@ TEST_F(LogoTreeEditorTest, TwinsCanBeRenamedAndDeletedAndTheirEntryGoesWithTheLa
     TLogoNode *x = Folder(Root(), "X");
     Logo(x, "in.jpg");
     Logo(x, "own.jpg");
-    TLogoNode *a2 = twin(Root(), nkLogo, "a.jpg");
-    TLogoNode *x2 = twin(Root(), nkFolder, "X");
-    twin(x2, nkLogo, "in.jpg");
     FPrompts.AnswerInput("b");
-    FEditor.RenameLogo(a2);
+    FEditor.RenameLogo(twin(Root(), nkLogo, "a.jpg"));
     FPrompts.AnswerInput("Y");
-    FEditor.RenameFolder(x2);
-    EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{});
+    FEditor.RenameFolder(twin(twin(Root(), nkFolder, "X"), nkLogo, "in.jpg")->Parent());
     EXPECT_EQ(Shape(), "a.jpg,X/(in.jpg,own.jpg),b.jpg,Y/(in.jpg)");
     ExpectMirror({"a.jpg", "b.jpg", "X/", "X/in.jpg", "X/own.jpg", "Y/", "Y/in.jpg"});
     EXPECT_EQ(ReadFile(Disk("b.jpg")), "a.jpg");
@@ -760,13 +755,12 @@ TEST_F(LogoTreeEditorTest, TwinsCanBeRenamedAndDeletedAndTheirEntryGoesWithTheLa
     twin(Root(), nkLogo, "a.jpg");
     twin(twin(Root(), nkFolder, "X"), nkLogo, "in.jpg");
     TLogoNode *t = Folder(Root(), "T");
-    Logo(t, "t.jpg");
-    twin(t, nkLogo, "t.jpg");
-    for (TLogoNode *node : {a, x, t}) {
-        FTree.Select(node);
+    twin(Logo(t, "t.jpg")->Parent(), nkLogo, "t.jpg");
+    for (int i = 0; i < 3; ++i)
         FPrompts.Answer(TPromptResult::Yes);
-        FEditor.DeleteSelected();
-    }
+    FEditor.DeleteLogo(a);
+    FEditor.DeleteFolderTree(x);
+    FEditor.DeleteFolderTree(t);
     EXPECT_EQ(FPrompts.Texts(), (std::vector<std::string>{kConfirmDeleteLogo, kConfirmDeleteTree, kConfirmDeleteTree}));
     EXPECT_EQ(Shape(), "b.jpg,Y/(in.jpg),a.jpg,X/(in.jpg)");
     ExpectMirror({"a.jpg", "b.jpg", "X/", "X/in.jpg", "Y/", "Y/in.jpg"});

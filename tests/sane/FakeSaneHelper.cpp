@@ -33,11 +33,9 @@ struct TBehaviour {
 
 const TStep Frame{TDo::Frame, {SANE_FRAME_GRAY, 1, 4, 4, 2, 8}}, TwoRows{TDo::Rows, {2}}, Good{TDo::End, {0}},
     Idle{TDo::Idle, {}};
-// A band of a three-pass scan, 4 pixels wide and 2 lines high.
-TStep Band(SANE_Frame band)
-{
-    return {TDo::Frame, {static_cast<std::int32_t>(band), band == SANE_FRAME_BLUE, 4, 4, 2, 8}};
-}
+// The bands of a three-pass scan.
+const TStep Red{TDo::Frame, {SANE_FRAME_RED, 0, 4, 4, 2, 8}}, Green{TDo::Frame, {SANE_FRAME_GREEN, 0, 4, 4, 2, 8}},
+    Blue{TDo::Frame, {SANE_FRAME_BLUE, 1, 4, 4, 2, 8}};
 
 const TBehaviour Behaviours[] = {
     {"normal", {Frame, TwoRows, Good, Idle}},
@@ -52,10 +50,8 @@ const TBehaviour Behaviours[] = {
     {"stall-mid-message", {Frame, {TDo::Rows, {1}}, {TDo::StallMidMessage, {}}}},
     {"sleeper", {Frame, TwoRows, Good, Idle}, true},
     {"sleeper-quit-mid-scan", {Frame, {TDo::Rows, {1}}, {TDo::Quit, {}}}, true},
-    {"red-band-only", {Band(SANE_FRAME_RED), TwoRows, Good, Idle}},
-    {"short-green-band",
-     {Band(SANE_FRAME_RED), TwoRows, Band(SANE_FRAME_GREEN), {TDo::Rows, {1}}, Band(SANE_FRAME_BLUE), TwoRows, Good,
-      Idle}},
+    {"red-band-only", {Red, TwoRows, Good, Idle}},
+    {"short-green-band", {Red, TwoRows, Green, {TDo::Rows, {1}}, Blue, TwoRows, Good, Idle}},
     {"empty-data", {Frame, {TDo::Rows, {1}}, {TDo::EmptyData, {}}}},
     {"many-devices", {Frame, TwoRows, Good, Idle}, false, false, 1000},
 };

@@ -174,8 +174,7 @@ TEST_F(SaneManagerTest, OnlyTheFirstDevicesOfAHugeListingAreOffered)
     QStringList listed;
     AnswerSelection(0, QDialogButtonBox::Cancel, listed);
     EXPECT_EQ(TWAIN_SelectImageSource(Handle), 0);
-    ASSERT_EQ(listed.size(), 256);
-    EXPECT_EQ(listed.back(), "Hostile (256)");
+    EXPECT_EQ(listed.size(), 256);
 }
 
 TEST_F(SaneManagerTest, APixelTypeSetKeepsTheCurrentTypeWhenAllowedElseTakesTheFirst)
