@@ -1,8 +1,10 @@
 #include "LogoTreeEditor.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "FileOps.h"
 #include "TextRules.h"
@@ -51,20 +53,76 @@ bool HasSiblingNamed(const TLogoNode *parent, std::string_view name, const TLogo
     return false;
 }
 
-// Whether the node's disk path reaches its own entry and no other node's: every name on the way
-// up is one path component and no sibling on the way carries the same text. Nodes read from a
-// damaged index could break this; removing or moving their entry would harm another node.
-bool OwnsDiskEntry(const TLogoNode *node)
+// Whether every name on the node's way up is one path component, so that its disk path names an
+// entry inside its parent's folder. Nodes read from a damaged index could break this; removing or
+// moving what such a path names would harm another node.
+bool HasOwnPath(const TLogoNode *node)
 {
-    for (const TLogoNode *n = node; n && n->Parent(); n = n->Parent()) {
+    for (const TLogoNode *n = node; n && n->Parent(); n = n->Parent())
         if (!IsValidNodeName(n->Text()))
             return false;
-        const TLogoNode *parent = n->Parent();
-        for (int i = 0; i < parent->Count(); ++i)
-            if (parent->Item(i) != n && parent->Item(i)->Text() == n->Text())
-                return false;
+    return true;
+}
+
+// Whether another node stands for the node's disk entry: a twin of the very same name in the same
+// folder (the index keeps both), or a node below such twin folders. Such an entry stays on disk
+// for the other node.
+bool SharesDiskEntry(const TLogoNode *node)
+{
+    std::vector<const TLogoNode *> chain; // the node and its ancestors below the root
+    const TLogoNode *root = node;
+    for (; root->Parent(); root = root->Parent())
+        chain.push_back(root);
+    std::vector<const TLogoNode *> same{root}; // the nodes of the path walked so far
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+        std::vector<const TLogoNode *> next;
+        for (const TLogoNode *at : same)
+            for (int i = 0; i < at->Count(); ++i)
+                if (at->Item(i)->Text() == (*step)->Text())
+                    next.push_back(at->Item(i));
+        same = std::move(next);
+    }
+    return same.size() > 1;
+}
+
+// Copies what the node and its subtree stand for from from to to, a new entry: the logos' files,
+// and the folders made anew. Everything made is listed in made; a twin's entry is made once.
+bool CopyEntries(const TLogoNode *node, const std::string &from, const std::string &to, std::vector<std::string> &made)
+{
+    const bool madeBefore = std::find(made.begin(), made.end(), to) != made.end();
+    if (node->Kind() == nkLogo) {
+        if (madeBefore)
+            return true;
+        if (!CopyFileA(from, to, true))
+            return false;
+        made.push_back(to);
+        return true;
+    }
+    if (!madeBefore) {
+        if (FileExists(to) || DirectoryExists(to) || !ForceDirectories(to))
+            return false;
+        made.push_back(to);
+    }
+    for (int i = 0; i < node->Count(); ++i) {
+        const std::string &name = node->Item(i)->Text();
+        if (!IsValidNodeName(name) || !CopyEntries(node->Item(i), from + '/' + name, to + '/' + name, made))
+            return false;
     }
     return true;
+}
+
+// Gives the node's disk entry the path to. An entry that another node stands for stays where it
+// is for that node, and the renamed node gets a copy of its own; a failed copy is taken back.
+bool MoveDiskEntry(const TLogoNode *node, const std::string &from, const std::string &to)
+{
+    if (!SharesDiskEntry(node))
+        return MoveFileA(from, to);
+    std::vector<std::string> made;
+    if (CopyEntries(node, from, to, made))
+        return true;
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        DirectoryExists(*it) ? RemoveDirectoryA(*it) : DeleteFileA(*it);
+    return false;
 }
 
 } // namespace
@@ -136,8 +194,11 @@ void TLogoTreeEditor::RenameLogo(TLogoNode *node)
     }
     // An empty entry would leave only the extension, a name without a base.
     const bool valid = !entered.empty() && entered.find('/') == std::string::npos && IsValidNodeName(newName);
+    // A file without a node that has the name in another letter case keeps it, as it does for
+    // new folders and logos.
     const std::string folder = FTree.GetFolderPath(parent);
-    if (!valid || !OwnsDiskEntry(node) || !MoveFileA(folder + old, folder + newName)) {
+    if (!valid || !HasOwnPath(node) || !FTree.IsNameFreeOnDisk(parent, entered, old) ||
+        !MoveDiskEntry(node, folder + old, folder + newName)) {
         FPrompts.ShowError(kCannotRenameLogo);
         return;
     }
@@ -160,7 +221,8 @@ void TLogoTreeEditor::RenameFolder(TLogoNode *node)
         return;
     }
     const std::string folder = FTree.GetFolderPath(parent);
-    if (!IsValidNodeName(entered) || !OwnsDiskEntry(node) || !MoveFileA(folder + old, folder + entered)) {
+    if (!IsValidNodeName(entered) || !HasOwnPath(node) || !FTree.IsNameFreeOnDisk(parent, entered, old) ||
+        !MoveDiskEntry(node, folder + old, folder + entered)) {
         FPrompts.ShowError(kCannotRenameFolder);
         return;
     }
@@ -188,7 +250,7 @@ void TLogoTreeEditor::DeleteLogo(TLogoNode *node)
 {
     if (!FPrompts.Confirm(kConfirmDeleteLogo))
         return;
-    if (!OwnsDiskEntry(node) || !DeleteFileA(FTree.GetNodePath(node))) {
+    if (!HasOwnPath(node) || (!SharesDiskEntry(node) && !DeleteFileA(FTree.GetNodePath(node)))) {
         FPrompts.ShowError(kCannotDeleteLogo);
         return;
     }
@@ -199,7 +261,7 @@ void TLogoTreeEditor::DeleteEmptyFolder(TLogoNode *node)
 {
     if (!FPrompts.Confirm(kConfirmDeleteFolder))
         return;
-    if (!OwnsDiskEntry(node) || !RemoveDirectoryA(FTree.GetNodePath(node))) {
+    if (!HasOwnPath(node) || (!SharesDiskEntry(node) && !RemoveDirectoryA(FTree.GetNodePath(node)))) {
         FPrompts.ShowError(kCannotDeleteFolder);
         return;
     }
@@ -222,11 +284,11 @@ bool TLogoTreeEditor::DeleteNodeTree(TLogoNode *node)
         if (!DeleteNodeTree(node->Item(i)))
             return false;
 
-    if (!OwnsDiskEntry(node))
+    if (!HasOwnPath(node))
         return false;
+    // The entry goes with the last node that stands for it.
     const std::string path = FTree.GetNodePath(node);
-    const bool removed = node->Kind() == nkLogo ? DeleteFileA(path) : RemoveDirectoryA(path);
-    if (!removed)
+    if (!SharesDiskEntry(node) && !(node->Kind() == nkLogo ? DeleteFileA(path) : RemoveDirectoryA(path)))
         return false;
     FTree.RemoveNode(node);
     return true;

@@ -115,7 +115,7 @@ std::string_view ExtractExtension(std::string_view name)
     const auto dot = name.find_last_of('.');
     if (dot == std::string_view::npos)
         return {};
-    const auto sep = name.find_last_of("/:");
+    const auto sep = name.find_last_of('/');
     if (sep != std::string_view::npos && sep > dot)
         return {};
     return name.substr(dot);
@@ -123,7 +123,7 @@ std::string_view ExtractExtension(std::string_view name)
 
 std::string_view ExtractFileNamePart(std::string_view path)
 {
-    const auto sep = path.find_last_of("/:");
+    const auto sep = path.find_last_of('/');
     return sep == std::string_view::npos ? path : path.substr(sep + 1);
 }
 

@@ -22,9 +22,9 @@ std::int32_t ParseWholeNumberOr(std::string_view text, std::int32_t fallback);
 std::optional<std::int32_t> ParseDecimal(std::string_view text);
 
 // The extension of a name: from its last "." to the end, when that dot stands after the last
-// "/" or ":"; empty when there is none.
+// "/"; empty when there is none. On Linux only "/" separates: ":" is an ordinary character.
 std::string_view ExtractExtension(std::string_view name);
-// The file name part of a path: what follows the last "/" or ":".
+// The file name part of a path: what follows the last "/".
 std::string_view ExtractFileNamePart(std::string_view path);
 // The name less its extension.
 std::string_view BaseName(std::string_view name);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "TwainMemory.h"
 
@@ -65,7 +64,7 @@ SANE_Status TSaneDibBuilder::BeginFrame(const SANE_Parameters &p)
     }
     if (p.depth != 8 && p.depth != 16 && !(p.depth == 1 && p.format == SANE_FRAME_GRAY))
         return SANE_STATUS_UNSUPPORTED;
-    std::uint64_t needed = p.depth == 1 ? (samples + 7) / 8 : samples * (p.depth / 8);
+    const std::uint64_t needed = p.depth == 1 ? (samples + 7) / 8 : samples * (p.depth / 8);
     const auto lineBytes = static_cast<std::uint64_t>(p.bytes_per_line);
     if (lineBytes < needed || lineBytes - needed > MaxLinePadding)
         return SANE_STATUS_INVAL;
@@ -80,6 +79,7 @@ SANE_Status TSaneDibBuilder::BeginFrame(const SANE_Parameters &p)
         FStarted = true;
         const std::uint32_t colors = bitCount == 1 ? 2 : bitCount == 8 ? 256 : 0;
         FBitsAt = sizeof(BITMAPINFOHEADER) + colors * 4;
+        FThreePass = SingleChannel(p.format);
         FBlock = GlobalAlloc(FBitsAt);
         if (!FBlock)
             return SANE_STATUS_NO_MEM;
@@ -89,12 +89,10 @@ SANE_Status TSaneDibBuilder::BeginFrame(const SANE_Parameters &p)
     }
     FFrame = p;
     FFrameRow = 0;
-    FLine.clear();
-    try {
-        FLine.reserve(static_cast<std::size_t>(p.bytes_per_line));
-    } catch (const std::bad_alloc &) {
-        return SANE_STATUS_NO_MEM;
-    }
+    FUnit = (p.format == SANE_FRAME_RGB ? 3 : 1) * (p.depth == 16 ? 2 : 1);
+    FNeeded = static_cast<std::size_t>(needed);
+    FLineAt = 0;
+    FCarried = 0;
     return SANE_STATUS_GOOD;
 }
 
@@ -104,27 +102,54 @@ SANE_Status TSaneDibBuilder::Add(const SANE_Byte *data, std::size_t length)
         return SANE_STATUS_INVAL;
     const auto lineBytes = static_cast<std::size_t>(FFrame.bytes_per_line);
     while (length > 0) {
-        std::size_t take = std::min(length, lineBytes - FLine.size());
-        FLine.insert(FLine.end(), data, data + take);
+        if (FLineAt == 0) {
+            FDropLine = FrameFull();
+            // A row new to the picture is black until every band has been written into it.
+            if (!FDropLine && FFrameRow >= FRowsHeld && !Grow())
+                return SANE_STATUS_NO_MEM;
+        }
+        const std::size_t take = std::min(length, lineBytes - FLineAt);
+        if (!FDropLine)
+            StoreBytes(data, take);
+        FLineAt += take;
         data += take;
         length -= take;
-        if (FLine.size() < lineBytes)
+        if (FLineAt < lineBytes)
             continue;
-        if (FFrame.lines > 0 && FFrameRow >= FFrame.lines) {
-            FLine.clear(); // past the height the frame told
+        FLineAt = 0;
+        if (FDropLine)
             continue;
-        }
-        if (FFrameRow >= FRows) {
-            // A new row, black until every band has been written into it.
-            if (FFrameRow >= FRowsHeld && !Grow())
-                return SANE_STATUS_NO_MEM;
-            FRows = FFrameRow + 1;
-        }
-        StoreLine();
+        FRows = std::max(FRows, FFrameRow + 1);
         ++FFrameRow;
-        FLine.clear();
+        if (FThreePass) {
+            std::int32_t &bandRows = FBandRows[FFrame.format - SANE_FRAME_RED];
+            bandRows = std::max(bandRows, FFrameRow);
+        }
     }
     return SANE_STATUS_GOOD;
+}
+
+void TSaneDibBuilder::StoreBytes(const SANE_Byte *in, std::size_t length)
+{
+    // Padding past the pixels is not stored.
+    std::size_t at = FLineAt;
+    const std::size_t end = std::min(FLineAt + length, FNeeded);
+    while (at < end) {
+        if (FCarried > 0 || end - at < FUnit) {
+            const std::size_t take = std::min(FUnit - FCarried, end - at);
+            std::memcpy(FCarry.data() + FCarried, in + (at - FLineAt), take);
+            FCarried += take;
+            at += take;
+            if (FCarried == FUnit) {
+                StoreUnits(FCarry.data(), (at - 1) / FUnit, 1);
+                FCarried = 0;
+            }
+            continue;
+        }
+        const std::size_t units = (end - at) / FUnit;
+        StoreUnits(in + (at - FLineAt), at / FUnit, units);
+        at += units * FUnit;
+    }
 }
 
 bool TSaneDibBuilder::Grow()
@@ -149,37 +174,36 @@ std::uint8_t *TSaneDibBuilder::Row(std::int32_t y)
     return static_cast<std::uint8_t *>(GlobalLock(FBlock)) + FBitsAt + static_cast<std::size_t>(y) * FStride;
 }
 
-void TSaneDibBuilder::StoreLine()
+void TSaneDibBuilder::StoreUnits(const SANE_Byte *in, std::size_t first, std::size_t count)
 {
-    const SANE_Byte *in = FLine.data();
     std::uint8_t *out = Row(FFrameRow);
-    const auto width = static_cast<std::size_t>(FWidth);
     const int depth = FFrame.depth;
     switch (FFrame.format) {
     case SANE_FRAME_GRAY:
         if (depth == 1) {
-            std::size_t bytes = (width + 7) / 8;
-            std::memcpy(out, in, bytes);
+            std::memcpy(out + first, in, count);
             // The bits past the last pixel are padding: keep them clear.
-            if (width % 8)
-                out[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
+            const std::size_t last = FNeeded - 1;
+            if (FWidth % 8 && first + count > last)
+                out[last] &= static_cast<std::uint8_t>(0xFF << (8 - FWidth % 8));
         } else {
-            for (std::size_t x = 0; x < width; ++x)
-                out[x] = Sample(in, x, depth);
+            for (std::size_t i = 0; i < count; ++i)
+                out[first + i] = Sample(in, i, depth);
         }
         break;
     case SANE_FRAME_RGB:
-        for (std::size_t x = 0; x < width; ++x) {
-            out[3 * x] = Sample(in, 3 * x + 2, depth);
-            out[3 * x + 1] = Sample(in, 3 * x + 1, depth);
-            out[3 * x + 2] = Sample(in, 3 * x, depth);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t *pixel = out + 3 * (first + i);
+            pixel[0] = Sample(in, 3 * i + 2, depth);
+            pixel[1] = Sample(in, 3 * i + 1, depth);
+            pixel[2] = Sample(in, 3 * i, depth);
         }
         break;
     default: {
         // One band of a three-pass scan: its place in the blue, green, red pixel.
         std::size_t offset = FFrame.format == SANE_FRAME_RED ? 2 : FFrame.format == SANE_FRAME_GREEN ? 1 : 0;
-        for (std::size_t x = 0; x < width; ++x)
-            out[3 * x + offset] = Sample(in, x, depth);
+        for (std::size_t i = 0; i < count; ++i)
+            out[3 * (first + i) + offset] = Sample(in, i, depth);
         break;
     }
     }
@@ -190,6 +214,16 @@ TW_HANDLE TSaneDibBuilder::Finish(double dotsPerInch, SANE_Status &status)
     if (FRows == 0) {
         status = SANE_STATUS_INVAL;
         return nullptr;
+    }
+    if (FThreePass) {
+        // A band that never came would leave its channel black: no picture of the scan. One that
+        // ended early (the page's end found) makes the picture as short as that band.
+        const std::int32_t rows = *std::min_element(FBandRows.begin(), FBandRows.end());
+        if (rows == 0) {
+            status = SANE_STATUS_IO_ERROR;
+            return nullptr;
+        }
+        FRows = rows;
     }
     // The rows go bottom-up, turned over where they are; the block loses the room not used.
     for (std::int32_t y = 0; y < FRows / 2; ++y)

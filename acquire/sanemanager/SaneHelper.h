@@ -23,7 +23,11 @@ inline constexpr int DeviceListingMs = 30000;
 inline constexpr int RequestMs = 30000;
 inline constexpr int CloseMs = 5000;
 inline constexpr int CancelMs = 2000;
-inline constexpr int ScanSilenceMs = 120000;
+// The tests build a manager of their own with a silence limit of seconds.
+#ifndef VANTOREL_SCAN_SILENCE_MS
+#define VANTOREL_SCAN_SILENCE_MS 120000
+#endif
+inline constexpr int ScanSilenceMs = VANTOREL_SCAN_SILENCE_MS;
 
 class TSaneHelper {
 public:

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "SaneLog.h"
 #include "SaneSelectDialog.h"
 
 namespace vantorel {
@@ -106,16 +107,13 @@ const std::vector<TSaneDevice> &TSaneManager::Devices(bool refresh)
     // devices.
     std::int32_t listed = SANE_STATUS_IO_ERROR, count = 0;
     if (helper && helper->Call(TSaneMessage(TSaneCall::Devices), reply, DeviceListingMs) && reply.Get(listed) &&
-        listed == SANE_STATUS_GOOD && reply.Get(count)) {
-        for (std::int32_t i = 0; i < count; ++i) {
-            TSaneDevice device;
-            if (!reply.Get(device.Name) || !reply.Get(device.Vendor) || !reply.Get(device.Model) ||
-                !reply.Get(device.Type))
-                break;
-            FDevices.push_back(std::move(device));
-        }
+        listed == SANE_STATUS_GOOD) {
+        FDevices = ReadDeviceList(reply, count);
+        if (FDevices.size() == MaxSaneDevices && static_cast<std::size_t>(count) > MaxSaneDevices)
+            qCWarning(lcScanner).noquote()
+                << "The scanner helper listed" << count << "devices; the first" << MaxSaneDevices
+                << "are offered, the other" << count - MaxSaneDevices << "left out";
     }
-    MakeProductNames(FDevices);
     if (std::chrono::steady_clock::now() > deadline) {
         FDevices.clear();
         if (helper)

@@ -177,8 +177,10 @@ SANE_Status TSaneScanner::ReadScan(double &dotsPerInch, TW_HANDLE &dib)
                 status = builder.BeginFrame(parameters);
             break;
         case TSaneCall::Data:
-            // Only data is progress: other news does not keep a silent scan going.
-            lastNews = TClock::now();
+            // Only data that adds bytes to the picture is progress: other news, empty data or
+            // lines past a frame's height do not keep a silent scan going.
+            if (message.PayloadSize() > 0 && !builder.FrameFull())
+                lastNews = TClock::now();
             if (status == SANE_STATUS_GOOD)
                 status = builder.Add(message.Payload(), message.PayloadSize());
             break;

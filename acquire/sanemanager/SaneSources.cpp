@@ -62,6 +62,22 @@ void MakeProductNames(std::vector<TSaneDevice> &devices)
     }
 }
 
+std::vector<TSaneDevice> ReadDeviceList(TSaneMessage &reply, std::int32_t &told)
+{
+    std::vector<TSaneDevice> devices;
+    told = 0;
+    if (!reply.Get(told))
+        return devices;
+    for (std::int32_t i = 0; i < told && devices.size() < MaxSaneDevices; ++i) {
+        TSaneDevice device;
+        if (!reply.Get(device.Name) || !reply.Get(device.Vendor) || !reply.Get(device.Model) || !reply.Get(device.Type))
+            break;
+        devices.push_back(std::move(device));
+    }
+    MakeProductNames(devices);
+    return devices;
+}
+
 TModeKind ModeKindOf(const std::string &mode)
 {
     const std::string m = Lower(mode);

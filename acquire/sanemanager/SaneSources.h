@@ -10,6 +10,7 @@
 
 #include <sane/sane.h>
 
+#include "SaneChannel.h"
 #include "TwainTypes.h"
 
 namespace vantorel {
@@ -30,6 +31,13 @@ std::string CutText(const std::string &text, std::size_t max);
 // Gives every device its ProductName: the model (the device name when there is none) cut to 32
 // bytes; a name taken by an earlier device gets " (2)", " (3)", ... within the 32 bytes.
 void MakeProductNames(std::vector<TSaneDevice> &devices);
+
+// The most devices taken from one listing. A few hundred fill any list a user reads; a helper's
+// reply may name a million, which would cost seconds and hundreds of megabytes to keep and name.
+inline constexpr std::size_t MaxSaneDevices = 256;
+// The devices of a Devices reply, read past its status: at most MaxSaneDevices of them, named
+// (MakeProductNames). told is the number the reply claims, which may be more.
+std::vector<TSaneDevice> ReadDeviceList(TSaneMessage &reply, std::int32_t &told);
 
 // The pixel type a SANE scan mode stands for, by its usual names ("Color", "Gray", "Lineart",
 // "Binary", "Halftone", ...). Colour modes of one bit per band ("Color Lineart") stand for none.

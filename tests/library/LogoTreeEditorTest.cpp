@@ -395,9 +395,11 @@ TEST_F(LogoTreeEditorTest, RenameLogoOntoAFileWithoutNodeFailsAndLosesNothing)
     WriteFile(Disk("dog.jpg"), "untracked");
     FPrompts.AnswerInput("dog");
     FEditor.RenameLogo(cat);
-    ExpectError(1, kCannotRenameLogo);
+    FPrompts.AnswerInput("DOG"); // the disk takes it, the program must not
+    FEditor.RenameLogo(cat);
+    EXPECT_EQ(FPrompts.Texts(), (std::vector<std::string>{kCannotRenameLogo, kCannotRenameLogo}));
     EXPECT_EQ(cat->Text(), "cat.jpg");
-    EXPECT_EQ(ReadFile(Disk("cat.jpg")), "cat.jpg");
+    EXPECT_EQ(DiskEntries(), (TEntries{"cat.jpg", "dog.jpg"}));
     EXPECT_EQ(ReadFile(Disk("dog.jpg")), "untracked");
 }
 
@@ -465,6 +467,7 @@ TEST_F(LogoTreeEditorTest, RenameFolderRefusals)
         {"CAT", kNameTaken},            // the base name of a sibling logo
         {"other.X", kNameTaken},        // the whole name of a sibling folder
         {"Stray", kCannotRenameFolder}, // the disk refuses to overwrite
+        {"STRAY", kCannotRenameFolder}, // nor is it joined in another case
         {"", kCannotRenameFolder},
         {".", kCannotRenameFolder},
         {"..", kCannotRenameFolder},
@@ -716,8 +719,8 @@ TEST_F(LogoTreeEditorTest, NoInAConfirmationChangesNothing)
 
 TEST_F(LogoTreeEditorTest, DeleteNeverRemovesAFolderAnotherNodeStandsFor)
 {
-    // Nodes such as these can only come from a damaged index; the delete must not touch their
-    // entries, which other nodes stand for.
+    // Such a node can only come from a damaged index; the delete must not touch the folder its
+    // path names, the root's.
     std::filesystem::create_directories(Disk(""));
     TLogoNode *blank = FTree.AddChild(Root(), std::make_unique<TLogoDirObject>(nkFolder, ""));
     FPrompts.Answer(TPromptResult::Yes);
@@ -725,18 +728,42 @@ TEST_F(LogoTreeEditorTest, DeleteNeverRemovesAFolderAnotherNodeStandsFor)
     ExpectError(1, kCannotDeleteFolder);
     EXPECT_TRUE(DirectoryExists(Disk("")));
 
-    TLogoNode *twin = Folder(Root(), "Twin");
-    FTree.AddChild(Root(), std::make_unique<TLogoDirObject>(nkFolder, "Twin"));
-    FPrompts.Clear();
-    FPrompts.Answer(TPromptResult::Yes);
-    FEditor.DeleteEmptyFolder(twin);
-    ExpectError(1, kCannotDeleteFolder);
-    EXPECT_TRUE(DirectoryExists(Disk("Twin")));
-    EXPECT_EQ(Root()->Count(), 3);
-
     EXPECT_FALSE(FEditor.DeleteNodeTree(Root()));
-    EXPECT_TRUE(DirectoryExists(Disk("Twin")));
-    EXPECT_EQ(Root()->Count(), 3);
+    EXPECT_TRUE(DirectoryExists(Disk("")));
+    EXPECT_EQ(Root()->Count(), 1);
+}
+
+// Two nodes of one name in one folder, which the index keeps, stand for one entry: either of them
+// can go or take another name, and the entry goes with the last node that stands for it.
+TEST_F(LogoTreeEditorTest, TwinsCanBeRenamedAndDeletedAndTheirEntryGoesWithTheLast)
+{
+    auto twin = [this](TLogoNode *parent, TLogoNodeKind kind, const char *name) {
+        return FTree.AddChild(parent, std::make_unique<TLogoDirObject>(kind, name));
+    };
+    TLogoNode *a = Logo(Root(), "a.jpg");
+    TLogoNode *x = Folder(Root(), "X");
+    Logo(x, "in.jpg");
+    Logo(x, "own.jpg");
+    FPrompts.AnswerInput("b");
+    FEditor.RenameLogo(twin(Root(), nkLogo, "a.jpg"));
+    FPrompts.AnswerInput("Y");
+    FEditor.RenameFolder(twin(twin(Root(), nkFolder, "X"), nkLogo, "in.jpg")->Parent());
+    EXPECT_EQ(Shape(), "a.jpg,X/(in.jpg,own.jpg),b.jpg,Y/(in.jpg)");
+    ExpectMirror({"a.jpg", "b.jpg", "X/", "X/in.jpg", "X/own.jpg", "Y/", "Y/in.jpg"});
+    EXPECT_EQ(ReadFile(Disk("b.jpg")), "a.jpg");
+
+    twin(Root(), nkLogo, "a.jpg");
+    twin(twin(Root(), nkFolder, "X"), nkLogo, "in.jpg");
+    TLogoNode *t = Folder(Root(), "T");
+    twin(Logo(t, "t.jpg")->Parent(), nkLogo, "t.jpg");
+    for (int i = 0; i < 3; ++i)
+        FPrompts.Answer(TPromptResult::Yes);
+    FEditor.DeleteLogo(a);
+    FEditor.DeleteFolderTree(x);
+    FEditor.DeleteFolderTree(t);
+    EXPECT_EQ(FPrompts.Texts(), (std::vector<std::string>{kConfirmDeleteLogo, kConfirmDeleteTree, kConfirmDeleteTree}));
+    EXPECT_EQ(Shape(), "b.jpg,Y/(in.jpg),a.jpg,X/(in.jpg)");
+    ExpectMirror({"a.jpg", "b.jpg", "X/", "X/in.jpg", "Y/", "Y/in.jpg"});
 }
 
 // ---- Adding a picture ----
@@ -794,6 +821,7 @@ TEST_F(LogoTreeEditorTest, AddImageMakesTheNameUnique)
         {{"a.b/"}, "a.png", {"a2.png"}},
         {{"photo.jpg", "photo3.jpg"}, "photo.jpg", {"photo2.jpg", "photo4.jpg"}},
         {{}, "noext", {"noext", "noext2"}},
+        {{}, "12:30.png", {"12:30.png", "12:302.png"}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.File);

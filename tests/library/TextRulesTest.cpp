@@ -90,13 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TNameCase{"archive", "", "archive"}, TNameCase{".jpg", ".jpg", ""},
                       TNameCase{"a.png.jpg", ".jpg", "a.png"}, TNameCase{"dot.", ".", "dot"}, TNameCase{"", "", ""},
                       TNameCase{"dir.d/file", "", "dir.d/file"}, TNameCase{"c:x.y/file", "", "c:x.y/file"},
-                      TNameCase{"dir/file.gif", ".gif", "dir/file"}, TNameCase{"c:name.bmp", ".bmp", "c:name"}));
+                      TNameCase{"dir/file.gif", ".gif", "dir/file"}, TNameCase{"c:name.bmp", ".bmp", "c:name"},
+                      TNameCase{"v1.2:final", ".2:final", "v1"}));
 
-TEST(TextRulesTest, FileNamePartFollowsTheLastSlashOrColon)
+TEST(TextRulesTest, FileNamePartFollowsTheLastSlash)
 {
     EXPECT_EQ(ExtractFileNamePart("/tmp/down/Photo.JPG"), "Photo.JPG");
-    EXPECT_EQ(ExtractFileNamePart("c:Photo.JPG"), "Photo.JPG");
-    EXPECT_EQ(ExtractFileNamePart("a:b/c:d"), "d");
+    EXPECT_EQ(ExtractFileNamePart("/tmp/12:30.png"), "12:30.png");
+    EXPECT_EQ(ExtractFileNamePart("a:b/c:d"), "c:d");
     EXPECT_EQ(ExtractFileNamePart("plain.png"), "plain.png");
     EXPECT_EQ(ExtractFileNamePart("/tmp/dir/"), "");
 }

@@ -18,7 +18,7 @@ using namespace vantorel;
 
 namespace {
 
-enum class TDo { Frame, Rows, End, Idle, StallMidMessage, Quit };
+enum class TDo { Frame, Rows, End, Idle, StallMidMessage, Quit, EmptyData };
 struct TStep {
     TDo Do;
     std::vector<std::int32_t> Values; // Frame: format, last, bytes per line, pixels, lines, depth
@@ -28,10 +28,14 @@ struct TBehaviour {
     std::vector<TStep> Scan;
     bool Sleeper = false;       // forks a process that holds the helper's socket, as a driver may
     bool QuitAfterOpen = false; // ends while the source's dialog waits
+    int Devices = 1;            // "fake:0", "fake:1", ...
 };
 
 const TStep Frame{TDo::Frame, {SANE_FRAME_GRAY, 1, 4, 4, 2, 8}}, TwoRows{TDo::Rows, {2}}, Good{TDo::End, {0}},
     Idle{TDo::Idle, {}};
+// The bands of a three-pass scan.
+const TStep Red{TDo::Frame, {SANE_FRAME_RED, 0, 4, 4, 2, 8}}, Green{TDo::Frame, {SANE_FRAME_GREEN, 0, 4, 4, 2, 8}},
+    Blue{TDo::Frame, {SANE_FRAME_BLUE, 1, 4, 4, 2, 8}};
 
 const TBehaviour Behaviours[] = {
     {"normal", {Frame, TwoRows, Good, Idle}},
@@ -46,6 +50,10 @@ const TBehaviour Behaviours[] = {
     {"stall-mid-message", {Frame, {TDo::Rows, {1}}, {TDo::StallMidMessage, {}}}},
     {"sleeper", {Frame, TwoRows, Good, Idle}, true},
     {"sleeper-quit-mid-scan", {Frame, {TDo::Rows, {1}}, {TDo::Quit, {}}}, true},
+    {"red-band-only", {Red, TwoRows, Good, Idle}},
+    {"short-green-band", {Red, TwoRows, Green, {TDo::Rows, {1}}, Blue, TwoRows, Good, Idle}},
+    {"empty-data", {Frame, {TDo::Rows, {1}}, {TDo::EmptyData, {}}}},
+    {"many-devices", {Frame, TwoRows, Good, Idle}, false, false, 1000},
 };
 
 const std::filesystem::path Here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
@@ -106,6 +114,11 @@ void Scan(const TBehaviour &behaviour)
         }
         case TDo::Quit:
             ::_exit(1);
+        case TDo::EmptyData: // news without bytes, until the manager ends us
+            for (;;) {
+                Send(TSaneMessage(TSaneCall::Data));
+                ::usleep(100 * 1000);
+            }
         }
     }
 }
@@ -134,7 +147,10 @@ int main(int argc, char **argv)
             Send(reply);
             break;
         case TSaneCall::Devices:
-            Send(reply.Put(1).Put("fake:0").Put("Fake").Put("Hostile").Put("virtual device"));
+            reply.Put(behaviour.Devices);
+            for (int i = 0; i < behaviour.Devices; ++i)
+                reply.Put("fake:" + std::to_string(i)).Put("Fake").Put("Hostile").Put("virtual device");
+            Send(reply);
             break;
         case TSaneCall::Open:
         case TSaneCall::SetPixelType:

@@ -80,6 +80,8 @@ TEST_F(SaneHostileHelperTest, WhatTheHelperSendsIsCheckedAndNothingOfItStaysBehi
         {"a helper that forked a process", "sleeper", 2, nullptr},
         {"a helper that ends mid-scan while its forked process holds the socket", "sleeper-quit-mid-scan", 0, broken},
         {"a helper that ended while the dialog waited", "quit-after-open,normal", 2, nullptr, true},
+        {"a three-pass scan without its green and blue bands", "red-band-only", 0, broken},
+        {"a three-pass scan whose green band ended early", "short-green-band", 1, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Description);
@@ -130,6 +132,19 @@ TEST_F(SaneHostileHelperTest, CancelEndsAHelperStoppedInTheMiddleOfAMessageWithi
                 }});
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, 3500ms); // the cancel time is two seconds
     EXPECT_TRUE(AllGone());
+}
+
+TEST_F(SaneHostileHelperTest, DataWithoutBytesDoesNotKeepASilentScanGoing)
+{
+    // This manager gives up on a scan after three seconds without progress; the helper sends
+    // empty data ten times a second for ever.
+    std::filesystem::copy_file(SANE_MANAGER_QUICK_SILENCE, Folder / "TWAIN_32.DLL",
+                               std::filesystem::copy_options::overwrite_existing);
+    Behave("empty-data");
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    TStep failed = [&](QDialog *dialog) { return ErrorShown(dialog) || std::chrono::steady_clock::now() > giveUp; };
+    EXPECT_EQ(Acquire(0, {PressScan, failed, PressCancel}), nullptr);
+    EXPECT_EQ(Error.toStdString(), "Scanning failed: Error during device I/O");
 }
 
 TEST_F(SaneHostileHelperTest, AHelperThatCannotStartIsLoggedWithTheReason)

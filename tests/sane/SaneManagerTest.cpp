@@ -166,6 +166,17 @@ TEST_F(SaneManagerTest, DevicesGetUniqueNamesAndTheChosenOneStaysTheDefault)
     EXPECT_TRUE(listed.isEmpty());
 }
 
+TEST_F(SaneManagerTest, OnlyTheFirstDevicesOfAHugeListingAreOffered)
+{
+    std::filesystem::copy_file(FAKE_SANE_HELPER, Folder / "vantorel-sane-helper",
+                               std::filesystem::copy_options::overwrite_existing);
+    WriteFile(Folder / "behaviours", "many-devices"); // a thousand of them
+    QStringList listed;
+    AnswerSelection(0, QDialogButtonBox::Cancel, listed);
+    EXPECT_EQ(TWAIN_SelectImageSource(Handle), 0);
+    EXPECT_EQ(listed.size(), 256);
+}
+
 TEST_F(SaneManagerTest, APixelTypeSetKeepsTheCurrentTypeWhenAllowedElseTakesTheFirst)
 {
     const TW_UINT32 none = TWON_DONTCARE32;
