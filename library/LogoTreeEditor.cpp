@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "AtomicFile.h"
 #include "FileOps.h"
 #include "TextRules.h"
 
@@ -192,6 +193,7 @@ void TLogoTreeEditor::DeleteLogo(TLogoNode *node)
         FPrompts.ShowError(kCannotDeleteLogo);
         return;
     }
+    FlushFolder(FTree.GetFolderPath(node->Parent()));
     FTree.RemoveNode(node);
 }
 
@@ -203,6 +205,7 @@ void TLogoTreeEditor::DeleteEmptyFolder(TLogoNode *node)
         FPrompts.ShowError(kCannotDeleteFolder);
         return;
     }
+    FlushFolder(FTree.GetFolderPath(node->Parent()));
     FTree.RemoveNode(node);
 }
 
@@ -210,7 +213,10 @@ void TLogoTreeEditor::DeleteFolderTree(TLogoNode *node)
 {
     if (!FPrompts.Confirm(kConfirmDeleteTree))
         return;
-    if (!DeleteNodeTree(node))
+    const std::string parentFolder = FTree.GetFolderPath(node->Parent());
+    const bool deleted = DeleteNodeTree(node);
+    FlushFolder(parentFolder);
+    if (!deleted)
         FPrompts.ShowError(kCannotDeleteFolder);
 }
 
@@ -218,16 +224,23 @@ bool TLogoTreeEditor::DeleteNodeTree(TLogoNode *node)
 {
     if (!node->Parent())
         return false; // the root and its folder are never deleted
+    const int children = node->Count();
     for (int i = node->Count() - 1; i >= 0; --i)
         if (!DeleteNodeTree(node->Item(i)))
-            return false;
-
-    if (!OwnsDiskEntry(node))
-        return false;
+            break;
     const std::string path = FTree.GetNodePath(node);
+    // A folder that stays keeps its removals with one flush: one for each entry would take
+    // seconds for a large folder on a slow disk. (The caller flushes the folder this node was in.)
+    const auto keptFolder = [&] {
+        if (node->Count() < children)
+            FlushFolder(path);
+        return false;
+    };
+    if (node->HasChildren() || !OwnsDiskEntry(node))
+        return keptFolder();
     const bool removed = node->Kind() == nkLogo ? DeleteFileA(path) : RemoveDirectoryA(path);
     if (!removed)
-        return false;
+        return keptFolder();
     FTree.RemoveNode(node);
     return true;
 }
@@ -248,8 +261,15 @@ TLogoNode *TLogoTreeEditor::AddImageToDirectory(const std::string &fileName, con
         return nullptr;
     }
     // A path that names no file ("photos/", "..") gives no name a node could stand for.
+    if (!IsValidNodeName(name)) {
+        FPrompts.ShowError(kCannotCopyImage);
+        return nullptr;
+    }
+    // A copy of this name cut off by the end of the program (a kill, a power cut) left its
+    // temporary file; the name itself stayed free.
+    RemoveLeftoverTempFiles(folder + name);
     // The name was free on disk a moment ago; another program's file made since is kept all the same.
-    if (!IsValidNodeName(name) || !CopyFileA(fileName, folder + name, true)) {
+    if (!CopyFileA(fileName, folder + name, true)) {
         FPrompts.ShowError(kCannotCopyImage);
         return nullptr;
     }
