@@ -136,6 +136,8 @@ void RunImageCommand(TLogoTree &tree, TPromptService &prompts, const char *keepQ
         prompts.ShowError(kCannotDeleteSource);
         return;
     }
+    if (!ownPath)
+        FlushFolder(tree.GetFolderPath(parent));
     ResetFrame(*node->Data());
     tree.SetNodeName(node, newName);
     tree.Select(nullptr);

@@ -1,6 +1,7 @@
 #include "LogoTree.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "FileOps.h"
@@ -199,19 +200,38 @@ bool TLogoTree::IsNameFreeOnDisk(const TLogoNode *parent, std::string_view name,
 
 std::string TLogoTree::MakeUniqueLogoName(const TLogoNode *parent, std::string_view base) const
 {
-    const std::vector<std::string> onDisk = FolderEntryNames(GetFolderPath(parent));
-    std::string candidate(base);
-    for (long n = 2; !IsNameFree(parent, candidate) || AnyEntryNamed(onDisk, candidate, {}); ++n)
-        candidate = std::string(base) + std::to_string(n);
-    return candidate;
+    return FirstFreeName(parent, base, base);
 }
 
 std::string TLogoTree::MakeUniqueFolderName(const TLogoNode *parent) const
 {
-    const std::vector<std::string> onDisk = FolderEntryNames(GetFolderPath(parent));
-    std::string candidate = "New Folder";
-    for (long n = 2; !IsNameFree(parent, candidate) || AnyEntryNamed(onDisk, candidate, {}); ++n)
-        candidate = "New Folder " + std::to_string(n);
+    return FirstFreeName(parent, "New Folder", "New Folder ");
+}
+
+std::string TLogoTree::FirstFreeName(const TLogoNode *parent, std::string_view first, std::string_view stem) const
+{
+    // The names taken, in lower case, gathered once: the children's base names, and the disk
+    // entries' base names and whole names (as IsNameFree and IsNameFreeOnDisk compare them).
+    // Trying the names one by one against the lists themselves took seconds in a folder of
+    // thousands of numbered files.
+    // Only names that begin as the candidates do can be one of them.
+    const auto mayMatch = [&](std::string_view name) {
+        return SameTextAscii(name.substr(0, first.size()), first) || SameTextAscii(name.substr(0, stem.size()), stem);
+    };
+    std::unordered_set<std::string> taken;
+    const auto take = [&](std::string_view name) {
+        if (mayMatch(name))
+            taken.insert(AsciiLower(name));
+    };
+    for (int i = 0; i < parent->Count(); ++i)
+        take(BaseName(parent->Item(i)->Text()));
+    for (const std::string &entry : FolderEntryNames(GetFolderPath(parent))) {
+        take(BaseName(entry));
+        take(entry);
+    }
+    std::string candidate(first);
+    for (long n = 2; taken.count(AsciiLower(candidate)) != 0; ++n)
+        candidate = std::string(stem) + std::to_string(n);
     return candidate;
 }
 

@@ -114,6 +114,9 @@ public:
     TLogoNode *SelectedFolder() const;
 
 private:
+    // first when it is free, else stem followed by 2, 3, ...: the first name free among the
+    // parent's children and in its disk folder.
+    std::string FirstFreeName(const TLogoNode *parent, std::string_view first, std::string_view stem) const;
     bool IsInside(const TLogoNode *node, const TLogoNode *ancestor) const;
     std::string RelativePath(const TLogoNode *node) const;
 

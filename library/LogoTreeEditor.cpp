@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "FileOps.h"
 #include "TextRules.h"
 
@@ -254,6 +255,7 @@ void TLogoTreeEditor::DeleteLogo(TLogoNode *node)
         FPrompts.ShowError(kCannotDeleteLogo);
         return;
     }
+    FlushFolder(FTree.GetFolderPath(node->Parent()));
     FTree.RemoveNode(node);
 }
 
@@ -265,6 +267,7 @@ void TLogoTreeEditor::DeleteEmptyFolder(TLogoNode *node)
         FPrompts.ShowError(kCannotDeleteFolder);
         return;
     }
+    FlushFolder(FTree.GetFolderPath(node->Parent()));
     FTree.RemoveNode(node);
 }
 
@@ -272,7 +275,10 @@ void TLogoTreeEditor::DeleteFolderTree(TLogoNode *node)
 {
     if (!FPrompts.Confirm(kConfirmDeleteTree))
         return;
-    if (!DeleteNodeTree(node))
+    const std::string parentFolder = FTree.GetFolderPath(node->Parent());
+    const bool deleted = DeleteNodeTree(node);
+    FlushFolder(parentFolder);
+    if (!deleted)
         FPrompts.ShowError(kCannotDeleteFolder);
 }
 
@@ -280,16 +286,23 @@ bool TLogoTreeEditor::DeleteNodeTree(TLogoNode *node)
 {
     if (!node->Parent())
         return false; // the root and its folder are never deleted
+    const int children = node->Count();
     for (int i = node->Count() - 1; i >= 0; --i)
         if (!DeleteNodeTree(node->Item(i)))
-            return false;
-
-    if (!HasOwnPath(node))
-        return false;
-    // The entry goes with the last node that stands for it.
+            break;
     const std::string path = FTree.GetNodePath(node);
-    if (!SharesDiskEntry(node) && !(node->Kind() == nkLogo ? DeleteFileA(path) : RemoveDirectoryA(path)))
+    // A folder that stays keeps its removals with one flush: one for each entry would take
+    // seconds for a large folder on a slow disk. (The caller flushes the folder this node was in.)
+    const auto keptFolder = [&] {
+        if (node->Count() < children)
+            FlushFolder(path);
         return false;
+    };
+    if (node->HasChildren() || !HasOwnPath(node))
+        return keptFolder();
+    // The entry goes with the last node that stands for it.
+    if (!SharesDiskEntry(node) && !(node->Kind() == nkLogo ? DeleteFileA(path) : RemoveDirectoryA(path)))
+        return keptFolder();
     FTree.RemoveNode(node);
     return true;
 }
@@ -310,8 +323,15 @@ TLogoNode *TLogoTreeEditor::AddImageToDirectory(const std::string &fileName, con
         return nullptr;
     }
     // A path that names no file ("photos/", "..") gives no name a node could stand for.
+    if (!IsValidNodeName(name)) {
+        FPrompts.ShowError(kCannotCopyImage);
+        return nullptr;
+    }
+    // A copy of this name cut off by the end of the program (a kill, a power cut) left its
+    // temporary file; the name itself stayed free.
+    RemoveLeftoverTempFiles(folder + name);
     // The name was free on disk a moment ago; another program's file made since is kept all the same.
-    if (!IsValidNodeName(name) || !CopyFileA(fileName, folder + name, true)) {
+    if (!CopyFileA(fileName, folder + name, true)) {
         FPrompts.ShowError(kCannotCopyImage);
         return nullptr;
     }

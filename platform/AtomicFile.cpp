@@ -178,14 +178,9 @@ void TAtomicFile::Commit()
     }
     FCommitted = true;
     // The new name itself is on the disk only once its folder is: until then a power cut can
-    // bring the old file back. The file is in place either way, so a failure here is not one of
-    // the write.
-    const std::string folder = SplitPath(FTarget).Folder;
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // bring the old file back. MoveFileA has flushed it already.
+    if (FExisting == TExisting::Replace)
+        FlushFolder(SplitPath(FTarget).Folder);
 }
 
 } // namespace vantorel

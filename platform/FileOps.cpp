@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <system_error>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -9,28 +12,24 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "AtomicFile.h"
+
 namespace vantorel {
 
 namespace {
 
-bool WriteAll(int fd, const char *data, ssize_t size)
+// The folder holding path; a folder's own trailing "/" does not count.
+std::string FolderOf(std::string path)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-} // namespace
-
-bool CopyFileA(const std::string &from, const std::string &to, bool failIfExists)
+bool CopyIntoPlace(const std::string &from, const std::string &to, bool failIfExists, std::optional<mode_t> exactMode)
 {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -44,57 +43,75 @@ bool CopyFileA(const std::string &from, const std::string &to, bool failIfExists
     }
     struct stat target {};
     if (::stat(to.c_str(), &target) == 0 && target.st_dev == st.st_dev && target.st_ino == st.st_ino) {
-        ::close(in); // copying a file onto itself would truncate it
+        ::close(in); // copying a file onto itself is no copy
         errno = EINVAL;
         return false;
     }
-    const int out =
-        ::open(to.c_str(), O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : O_TRUNC) | O_CLOEXEC, st.st_mode & 0777);
-    if (out < 0) {
-        const int saved = errno;
-        ::close(in);
-        errno = saved;
+    if (failIfExists && ::lstat(to.c_str(), &target) == 0) {
+        ::close(in); // known before a byte is copied
+        errno = EEXIST;
         return false;
     }
-    bool ok = true;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
+    int failure = 0;
+    try {
+        using TPermissions = TAtomicFile::TPermissions;
+        using TExisting = TAtomicFile::TExisting;
+        TAtomicFile copy(to, exactMode.value_or(st.st_mode & 0777),
+                         exactMode ? TPermissions::Always : TPermissions::KeepReplaced,
+                         failIfExists ? TExisting::Keep : TExisting::Replace);
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw std::system_error(errno, std::generic_category(), "cannot read " + from);
+            if (n == 0)
+                break;
+            errno = 0;
+            if (std::fwrite(buffer, 1, static_cast<std::size_t>(n), copy.Stream()) != static_cast<std::size_t>(n))
+                throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot write " + to);
         }
-        if (!WriteAll(out, buffer, n)) {
-            ok = false;
-            break;
-        }
+        copy.Commit();
+    } catch (const std::system_error &e) {
+        failure = e.code().value();
     }
-    const int saved = errno;
     ::close(in);
-    if (::close(out) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(to.c_str()); // a half copy is worth nothing
-        errno = saved;
-    }
-    return ok;
+    errno = failure;
+    return failure == 0;
+}
+
+} // namespace
+
+bool CopyFileA(const std::string &from, const std::string &to, bool failIfExists)
+{
+    return CopyIntoPlace(from, to, failIfExists, std::nullopt);
+}
+
+bool CopyFileWithMode(const std::string &from, const std::string &to, bool failIfExists, mode_t mode)
+{
+    return CopyIntoPlace(from, to, failIfExists, mode);
 }
 
 bool MoveFileA(const std::string &from, const std::string &to)
 {
-    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // File systems without RENAME_NOREPLACE: test first, then rename.
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) {
-        errno = EEXIST;
-        return false;
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // File systems without RENAME_NOREPLACE: test first, then rename.
+        struct stat st {};
+        if (::lstat(to.c_str(), &st) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            return false;
     }
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    // Until its folder is on the disk, a power cut can bring back the old name.
+    FlushFolder(FolderOf(to));
+    if (FolderOf(from) != FolderOf(to))
+        FlushFolder(FolderOf(from));
+    return true;
 }
 
 bool DeleteFileA(const std::string &path)
@@ -123,9 +140,22 @@ bool ForceDirectories(const std::string &path)
     const auto slash = parent.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !ForceDirectories(parent.substr(0, slash)))
         return false;
-    if (::mkdir(path.c_str(), 0777) == 0)
+    if (::mkdir(path.c_str(), 0777) == 0) {
+        FlushFolder(FolderOf(path));
         return true;
+    }
     return errno == EEXIST && DirectoryExists(path);
+}
+
+void FlushFolder(const std::string &folder)
+{
+    const int saved = errno;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    errno = saved;
 }
 
 bool FileExists(const std::string &path)

@@ -167,6 +167,7 @@ void TRegistry::Save(const TKeys &keys) const
         if (keys.empty()) {
             if (::unlink(FileName().c_str()) != 0 && errno != ENOENT)
                 throw std::system_error(errno, std::generic_category(), "Cannot delete " + FileName());
+            FlushFolder(FFolder);
             return;
         }
         std::string text;

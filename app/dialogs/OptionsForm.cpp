@@ -458,7 +458,7 @@ void TOptionsForm::SaveOptions()
     // What was not read of a damaged file would be gone with this save: it is set aside first,
     // and left in place when that cannot be done.
     const std::string path = FProgramFolder + kOptionsFileName;
-    if (FFileDamaged && FileExists(path) && KeepDamagedCopy(path).empty()) {
+    if (FFileDamaged && FileExists(path) && KeepDamagedCopy(path, true).empty()) {
         FPrompts.ShowError("Error saving application options");
         return;
     }

@@ -44,6 +44,7 @@
 #include "ProgramFolder.h"
 #include "ProxySetup.h"
 #include "QtPromptService.h"
+#include "Registry.h"
 #include "StatusPanels.h"
 #include "TempWorkFolder.h"
 
@@ -637,9 +638,12 @@ void TMainAppForm::InitMainWindow()
 
 void TMainAppForm::RemoveLeftoverSaves()
 {
-    // A kill during the last shut-down's saves leaves their temporary files beside the files.
-    for (const char *name : {kAppStateFileName, kOptionsFileName, kLogoIndexFileName})
-        for (const std::string &path : RemoveLeftoverTempFiles(FProgramFolder + name))
+    // A kill during the last shut-down's saves, or during a registry write, leaves their
+    // temporary files beside the files.
+    const std::string saved[] = {FProgramFolder + kAppStateFileName, FProgramFolder + kOptionsFileName,
+                                 FProgramFolder + kLogoIndexFileName, TRegistry().FileName()};
+    for (const std::string &target : saved)
+        for (const std::string &path : RemoveLeftoverTempFiles(target))
             qCInfo(lcFiles).noquote() << "Removed the leftover of an interrupted save:" << QString::fromStdString(path);
     // A kill during an upload or a preview leaves its work folder under Temp.
     for (const std::string &path : RemoveLeftoverWorkFolders(FProgramFolder))

@@ -880,6 +880,15 @@ TEST_F(LogoTreeEditorTest, AddImageNeverReplacesAFileWithoutNode)
     }
 }
 
+// A copy cut off by the end of the program left its temporary file; the name stayed free.
+TEST_F(LogoTreeEditorTest, AddImageClearsTheLeftoverOfAnEarlierCopyOfTheName)
+{
+    WriteFile(Disk("kit.png.tmpAb3xZ9"), "part");
+    WriteFile(FDir / "kit.png", "png");
+    ASSERT_NE(FEditor.AddImageToDirectory(FDir / "kit.png", TLogoDirObject()), nullptr);
+    ExpectMirror({"kit.png"});
+}
+
 TEST_F(LogoTreeEditorTest, AddImageRecreatesAMissingFolder)
 {
     TLogoNode *cats = Folder(Root(), "Cats");

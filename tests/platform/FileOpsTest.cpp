@@ -1,10 +1,16 @@
 #include "FileOps.h"
 
 #include <cerrno>
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "AtomicFile.h"
 #include "TestSupport.h"
 
 namespace vantorel {
@@ -67,6 +73,32 @@ TEST(FileOpsTest, CopyOverwritesTheDestination)
     EXPECT_EQ(ReadFile(dir / "copy.bmp"), big);
     ASSERT_TRUE(CopyFileA(dir / "src.jpg", dir / "fresh.jpg", true));
     EXPECT_EQ(ReadFile(dir / "fresh.jpg"), "new content");
+}
+
+// A copy cut off part-way, by the end of its process or by a failed write (the size limit's
+// signal kills, or the write fails when it is ignored), leaves nothing under the copy's name; a
+// failed one leaves no temporary file either, a killed one leaves what the next copy clears.
+TEST(FileOpsTest, ACopyCutOffLeavesNothingUnderItsName)
+{
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "failed");
+        TTempDir dir;
+        WriteFile(dir / "photo.jpg", std::string(300000, 'x'));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            test::TFileSizeLimit limit(100000);
+            std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+            ::_exit(CopyFileA(dir / "photo.jpg", dir / "logo.jpg", true) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(killed ? WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ : WIFEXITED(status), true);
+        EXPECT_FALSE(Exists(dir / "logo.jpg"));
+        EXPECT_EQ(RemoveLeftoverTempFiles(dir / "logo.jpg").size(), killed ? 1u : 0u);
+        EXPECT_EQ(FolderEntryNames(dir.Path()), std::vector<std::string>{"photo.jpg"});
+    }
 }
 
 TEST(FileOpsTest, CopyRefusesAFileOntoItself)

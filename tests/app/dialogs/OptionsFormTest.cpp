@@ -145,7 +145,9 @@ TEST_F(OptionsFormTest, SystemProxySourceTakesHostAndPortFromTheSystem)
 
 TEST_F(OptionsFormTest, CorruptFileIsReportedAndKeepsWhatWasReadBeforeTheDamage)
 {
+    // An earlier version's file, readable by all: its password must go no further.
     WriteFile(FFolder / "options.xml", "<options><login value=\"kept\"/><password value=");
+    std::filesystem::permissions(FFolder / "options.xml", std::filesystem::perms(0644));
     auto form = MakeForm();
     EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{"Options file is corrupt."});
     // The damaged file is set aside when a save replaces it, once.
@@ -153,6 +155,7 @@ TEST_F(OptionsFormTest, CorruptFileIsReportedAndKeepsWhatWasReadBeforeTheDamage)
     form->SaveOptions();
     form->SaveOptions();
     EXPECT_EQ(ReadFile(FFolder / "options.xml.damaged"), "<options><login value=\"kept\"/><password value=");
+    EXPECT_EQ(std::filesystem::status(FFolder / "options.xml.damaged").permissions(), std::filesystem::perms(0600));
     EXPECT_FALSE(test::Exists(FFolder / "options.xml.damaged-2"));
 
     FPrompts.Clear();

@@ -60,6 +60,26 @@ TEST_F(MainFormTest, StartUpReadsTheDataFilesAndShowsTheTree)
     EXPECT_EQ(model->index(0, 0, pets).data().toString(), "cat.jpg");
 }
 
+TEST_F(MainFormTest, StartUpRemovesTheLeftoversOfInterruptedSavesAndRegistryWrites)
+{
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FRun / "config"));
+    const std::string leftovers[] = {FFolder / "options.xml.tmpAb3xZ9", FRun / "config/vantorel/registry.tmpQ1w2E3"};
+    for (const std::string &path : leftovers)
+        WriteFile(path, "partial");
+    WriteFile(FRun / "config/vantorel/registry", "[Software/Vantorel/Vantorel]\n");
+    {
+        TMainAppForm form(FFolder.Path(), &FPrompts);
+    }
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    for (const std::string &path : leftovers)
+        EXPECT_FALSE(Exists(path)) << path;
+    EXPECT_TRUE(Exists(FRun / "config/vantorel/registry"));
+}
+
 TEST_F(MainFormTest, FirstActivationRestoresTheSelectionOnce)
 {
     WriteFile(FFolder / "appstate.xml", R"(<appstate><activenodepath value="Pets/cat.jpg"/></appstate>)");
