@@ -36,6 +36,7 @@
 #include "ImageCodecs.h"
 #include "ImageControl.h"
 #include "ImageStatusTexts.h"
+#include "ItemHighlight.h"
 #include "Links.h"
 #include "LogCategories.h"
 #include "LogoIndexFile.h"
@@ -558,6 +559,7 @@ void TMainAppForm::ConnectSignals()
     connect(FLogoTreeModel, &TLogoTreeModel::NodeSelectRequested, LogoTreeView, &QTreeView::setCurrentIndex);
     connect(LogoTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TMainAppForm::LogoTreeViewChange);
+    KeepCurrentHighlighted(*LogoTreeView); // the commands act on the node that looks selected
     connect(LogoTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         LogoTreePopupMenuPopup();
         LogoTreePopupMenu->exec(LogoTreeView->viewport()->mapToGlobal(pos));
