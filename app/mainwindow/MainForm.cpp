@@ -184,6 +184,11 @@ void TMainAppForm::BuildLayout()
     LogoTreeView->setDragDropMode(QAbstractItemView::NoDragDrop);
     LogoTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
     LogoTreeView->setIndentation(19);
+    // Names are shown whole, so that names that differ look different: the tree scrolls sideways
+    // rather than cut them short.
+    LogoTreeView->header()->setStretchLastSection(false);
+    LogoTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    LogoTreeView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     LogoTreeView->setMinimumSize(150, 400);
     LogoTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     LogoTreeView->installEventFilter(this);
