@@ -679,6 +679,15 @@ void TMainAppForm::RequestQuit()
 
 void TMainAppForm::BringToFront()
 {
+    // During start-up the window is shown and placed by start-up itself; a second start only
+    // raises the box that start-up may show meanwhile.
+    if (!FRunning) {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->raise();
+            box->activateWindow();
+        }
+        return;
+    }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
