@@ -455,6 +455,13 @@ TEST_F(MainWindowDisplayTest, APictureThatCannotBeReadIsReportedAndShowsNoDocume
     Form().SourceImageMouseUp(Qt::LeftButton, 90, 100);
     Form().SelFrameTimerTimer();
     EXPECT_EQ(FrameOf(Record("Pets/cat.png")), frame);
+
+    // The commands that work on the picture are off until a redisplay finds it again.
+    TMainAppForm &f = Form();
+    EXPECT_FALSE(f.SaveMenuItem->isEnabled() || f.UploadButton->isEnabled() || f.MMConverttoformat->isEnabled());
+    WritePNG(FCat, PetsPath("cat.png"));
+    f.FitimageintopaneClick();
+    EXPECT_TRUE(f.SaveToolButton->isEnabled() && f.UploadMenuItem->isEnabled() && f.MirrorToolButton->isEnabled());
 }
 
 TEST_F(MainWindowDisplayTest, TheFitToPaneMenuItemTogglesTheView)
