@@ -27,6 +27,7 @@
 #include "DialogFrame.h"
 #include "ExchangeThread.h"
 #include "FileOps.h"
+#include "ItemHighlight.h"
 #include "NewAppVerDownloadRequest.h"
 #include "NewVersionCheckThread.h"
 #include "ProxySetup.h"
@@ -116,6 +117,8 @@ TOptionsForm::TOptionsForm(std::string programFolder, TXMLSource &xml, TPromptSe
     rootItem->setFlags(Qt::ItemIsEnabled); // the root shows no page
     for (const char *page : {"Connectivity", "Imaging", "Confirmations", "General"})
         new QTreeWidgetItem(rootItem, {QString::fromLatin1(page)});
+    KeepCurrentHighlighted(*OptionsTreeView); // the page's item also after a click on the root
+    HighlightItemsUnderMouse(*OptionsTreeView);
 
     OptionsPageControl = new QStackedWidget;
     OptionsPageControl->addWidget(BuildConnectivityPage());

@@ -4,18 +4,25 @@
 
 namespace vantorel {
 
-TCommandState ComputeCommandState(const TLogoDirObject &node, bool uploading, bool sending, bool twainAvailable)
+std::string UploadCaption(const TLogoDirObject &node, bool uploading)
+{
+    return uploading ? "Stop upload" : (!node.UploadURL.empty() ? "Upload again" : "Upload");
+}
+
+TCommandState ComputeCommandState(const TLogoDirObject &node, bool uploading, bool sending, bool twainAvailable,
+                                  bool pictureShown)
 {
     const bool logo = node.Kind == nkLogo;
+    const bool picture = logo && pictureShown;
     const bool root = node.Kind == nkRoot;
     TCommandState s;
-    s.Save = logo;
+    s.Save = picture;
     s.ImportFromTWAIN = twainAvailable;
     s.GrabFromScreen = !uploading;
-    s.Upload = logo || uploading; // while an upload runs the command stops it
+    s.Upload = picture || uploading; // while an upload runs the command stops it
     s.Rename = !root;
     s.Delete = !root && !uploading;
-    s.Convert = s.Mirror = s.Rotate = logo && !uploading;
+    s.Convert = s.Mirror = s.Rotate = picture && !uploading;
     s.FitToPane = logo;
     s.SendToFriend = !sending;
     s.Settings = logo && !uploading;
@@ -26,7 +33,7 @@ TCommandState ComputeCommandState(const TLogoDirObject &node, bool uploading, bo
         s.ShowGIF = ext != ".GIF";
         s.ShowPNG = ext != ".PNG";
     }
-    s.UploadPopupCaption = uploading ? "Stop upload" : (!node.UploadURL.empty() ? "Upload again" : "Upload");
+    s.UploadPopupCaption = UploadCaption(node, uploading);
     return s;
 }
 

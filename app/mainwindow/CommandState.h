@@ -33,6 +33,12 @@ struct TCommandState {
     bool operator==(const TCommandState &) const = default;
 };
 
-TCommandState ComputeCommandState(const TLogoDirObject &node, bool uploading, bool sending, bool twainAvailable);
+// pictureShown: the logo's picture could be loaded. Save, Upload, Convert, Mirror and Rotate work
+// on it, so they are off for a logo whose picture is missing or unreadable.
+TCommandState ComputeCommandState(const TLogoDirObject &node, bool uploading, bool sending, bool twainAvailable,
+                                  bool pictureShown);
+
+// What every Upload control reads: while an upload runs each of them stops it, whatever is selected.
+std::string UploadCaption(const TLogoDirObject &node, bool uploading);
 
 } // namespace vantorel

@@ -36,6 +36,7 @@
 #include "ImageCodecs.h"
 #include "ImageControl.h"
 #include "ImageStatusTexts.h"
+#include "ItemHighlight.h"
 #include "Links.h"
 #include "LogCategories.h"
 #include "LogoIndexFile.h"
@@ -184,6 +185,11 @@ void TMainAppForm::BuildLayout()
     LogoTreeView->setDragDropMode(QAbstractItemView::NoDragDrop);
     LogoTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
     LogoTreeView->setIndentation(19);
+    // Names are shown whole, so that names that differ look different: the tree scrolls sideways
+    // rather than cut them short.
+    LogoTreeView->header()->setStretchLastSection(false);
+    LogoTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    LogoTreeView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     LogoTreeView->setMinimumSize(150, 400);
     LogoTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     LogoTreeView->installEventFilter(this);
@@ -559,6 +565,7 @@ void TMainAppForm::ConnectSignals()
     connect(FLogoTreeModel, &TLogoTreeModel::NodeSelectRequested, LogoTreeView, &QTreeView::setCurrentIndex);
     connect(LogoTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TMainAppForm::LogoTreeViewChange);
+    KeepCurrentHighlighted(*LogoTreeView); // the commands act on the node that looks selected
     connect(LogoTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         LogoTreePopupMenuPopup();
         LogoTreePopupMenu->exec(LogoTreeView->viewport()->mapToGlobal(pos));
@@ -676,6 +683,15 @@ void TMainAppForm::RequestQuit()
 
 void TMainAppForm::BringToFront()
 {
+    // During start-up the window is shown and placed by start-up itself; a second start only
+    // raises the box that start-up may show meanwhile.
+    if (!FRunning) {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->raise();
+            box->activateWindow();
+        }
+        return;
+    }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();

@@ -292,6 +292,9 @@ private:
     void SetUploadCaptions(const QString &caption, bool stopGlyph);
     // An address box shows its text from the start: the host tells more than the end of a query.
     static void ShowAddress(QLineEdit *box, const std::string &address);
+    // The three address boxes for a logo's upload address, by one rule after an upload as at
+    // every later selection.
+    void ShowUploadAddresses(const std::string &uploadURL);
     template <typename Command> void RunImageCommand(Command command);
 
     std::string FProgramFolder;

@@ -62,7 +62,8 @@ const TLogoDirObject &TMainAppForm::CommandNode() const
 
 void TMainAppForm::UpdateControls()
 {
-    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), TWAIN_IsAvailable() != 0);
+    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), TWAIN_IsAvailable() != 0,
+                                                FSourceImage != nullptr);
     SaveMenuItem->setEnabled(s.Save);
     SaveToolButton->setEnabled(s.Save);
     ImportFromTWAINMenuItem->setEnabled(s.ImportFromTWAIN);
@@ -110,7 +111,7 @@ void TMainAppForm::UpdateControls()
 
 void TMainAppForm::LogoTreePopupMenuPopup()
 {
-    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false);
+    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false, FSourceImage != nullptr);
     SavePopupMenuItem->setEnabled(s.Save);
     UploadPopupMenuItem->setEnabled(s.Upload);
     RenamePopupMenuItem->setEnabled(s.Rename);
@@ -120,7 +121,7 @@ void TMainAppForm::LogoTreePopupMenuPopup()
 
 void TMainAppForm::SourceImagePopupMenuPopup()
 {
-    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false);
+    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false, FSourceImage != nullptr);
     UploadSrcImgMenuItem->setEnabled(s.Upload);
     FitToPaneSrcImgMenuItem->setEnabled(s.FitToPane);
     FitToPaneSrcImgMenuItem->setChecked(Fitimageintopane->isChecked());
@@ -129,7 +130,7 @@ void TMainAppForm::SourceImagePopupMenuPopup()
 
 void TMainAppForm::TargetImagePopupMenuPopup()
 {
-    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false);
+    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false, FSourceImage != nullptr);
     UploadTrgImgMenuItem->setEnabled(s.Upload);
     UploadTrgImgMenuItem->setText(Q(s.UploadPopupCaption));
 }

@@ -16,6 +16,7 @@
 #include <QTreeView>
 
 #include "ColorButton.h"
+#include "CommandState.h"
 #include "FlagGuard.h"
 #include "ImageControl.h"
 #include "LogoTreeModel.h"
@@ -161,6 +162,10 @@ void TMainAppForm::ShowSelectedLogo()
         }
     }
     UpdateImageStatusBar();
+    // The commands that work on the picture follow whether it could be shown, also when a
+    // redisplay of the same logo finds it gone or back.
+    if (!previous != !FSourceImage)
+        UpdateControls();
 }
 
 void TMainAppForm::LogoTreeViewChange()
@@ -199,6 +204,19 @@ void TMainAppForm::ShowAddress(QLineEdit *box, const std::string &address)
     box->setCursorPosition(0);
 }
 
+void TMainAppForm::ShowUploadAddresses(const std::string &uploadURL)
+{
+    std::string login, password;
+    if (FOptionsForm) {
+        login = FOptionsForm->Options().login;
+        password = FOptionsForm->Options().password;
+    }
+    const TUploadAddresses addresses = DeriveUploadAddresses(uploadURL, login, password);
+    ImageWapURL->setPlainText(QString::fromStdString(addresses.FullURL));
+    ShowAddress(ImageWapShortURL, addresses.ShortURL);
+    ShowAddress(ImageID, addresses.ImageID);
+}
+
 void TMainAppForm::LogoToControls()
 {
     ImageWapURL->clear();
@@ -221,17 +239,9 @@ void TMainAppForm::LogoToControls()
         fit->setChecked(true);
     KeepProportions->setChecked(logo.KeepProportions);
 
-    std::string login, password;
-    if (FOptionsForm) {
-        login = FOptionsForm->Options().login;
-        password = FOptionsForm->Options().password;
-    }
-    const TUploadAddresses addresses = DeriveUploadAddresses(logo.UploadURL, login, password);
-    ImageWapURL->setPlainText(QString::fromStdString(addresses.FullURL));
-    ShowAddress(ImageWapShortURL, addresses.ShortURL);
-    ShowAddress(ImageID, addresses.ImageID);
+    ShowUploadAddresses(logo.UploadURL);
 
-    const QString upload = logo.UploadURL.empty() ? QStringLiteral("Upload") : QStringLiteral("Upload again");
+    const QString upload = QString::fromStdString(UploadCaption(logo, Uploading()));
     UploadMenuItem->setText(upload);
     UploadToolButton->setToolTip(upload);
     UploadButton->setText(upload);

@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -155,34 +154,16 @@ void TMainAppForm::UploadThreadTerminate(TUploadThread &thread)
         node->Data()->UploadURL = message;
         // Written before the hint below, which may stay open as long as the user likes.
         FLogoTree.Changed();
-        const bool selected = node == FLogoTree.Selected();
-        // Q: the 1-based position of the first "?", 0 when there is none.
-        const std::size_t question = message.find('?');
-        const std::size_t q = question == std::string::npos ? 0 : question + 1;
-        // The number shows only while its logo does: another logo's boxes keep their own.
-        if (selected) {
-            ShowAddress(ImageID, q + 3 < message.size() ? message.substr(q + 3) : std::string());
+        // The addresses show only while their logo does: another logo's boxes keep their own.
+        if (node == FLogoTree.Selected()) {
+            ShowUploadAddresses(message);
             SetUploadCaptions(QStringLiteral("Upload again"), false);
         }
-        std::string link;
-        if (AsciiLower(options.login) == "guest") {
-            if (selected) {
-                ImageWapURL->setPlainText(Q(message));
-                ShowAddress(ImageWapShortURL, q > 0 ? message.substr(0, q - 1) : std::string());
-            }
-            link = std::string("http://") + kGuestWapHost + "/";
-        } else {
-            if (selected) {
-                std::string full = message;
-                if (!options.login.empty())
-                    full += "&login=" + options.login;
-                if (!options.password.empty())
-                    full += "&password=" + options.password;
-                ShowAddress(ImageWapShortURL, message);
-                ImageWapURL->setPlainText(Q(full));
-            }
-            link = std::string("http://") + kWapHost + "/?login=" + options.login + "&password=" + options.password;
-        }
+        // The hint names the account's page, which the login decides.
+        const std::string link =
+            AsciiLower(options.login) == "guest"
+                ? std::string("http://") + kGuestWapHost + "/"
+                : std::string("http://") + kWapHost + "/?login=" + options.login + "&password=" + options.password;
         if (FAccessURLHintForm) {
             FAccessURLHintForm->MobileURL->setPlainText(Q(link));
             if (options.enableaccesshint)

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -327,6 +329,25 @@ TEST_F(OptionsFormTest, ThePageTreeRefusesItsRoot)
     form->OptionsTreeView->setCurrentItem(root);
     EXPECT_EQ(form->OptionsTreeView->currentItem(), root->child(1));
     EXPECT_EQ(form->OptionsPageControl->currentIndex(), 1);
+
+    // A click on the root, or Up onto it, keeps the page's item highlighted; so is the one under the mouse.
+    QTreeWidget *tree = form->OptionsTreeView;
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(root).center());
+    QApplication::processEvents();
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{root->child(1)});
+    tree->setCurrentItem(root->child(0));
+    QTest::keyClick(tree, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{root->child(0)});
+    const QPoint blank(tree->visualItemRect(root->child(3)).right() - 2,
+                       tree->visualItemRect(root->child(3)).center().y());
+    QTest::mouseMove(tree->viewport(), tree->visualItemRect(root).center()); // wherever an earlier test left it
+    const QImage before = tree->viewport()->grab().toImage();
+    QTest::mouseMove(tree->viewport(), blank);
+    QApplication::processEvents();
+    EXPECT_NE(tree->viewport()->grab().toImage().pixel(blank), before.pixel(blank));
 }
 
 TEST(ColorButtonTest, ColourValuesAreBlueGreenRed)

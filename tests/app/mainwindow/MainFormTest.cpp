@@ -2,10 +2,13 @@
 
 #include <filesystem>
 
+#include <QLocalSocket>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include "InstanceChannel.h"
 #include "LogoTreeModel.h"
 #include "OptionsForm.h"
 #include "TestSupport.h"
@@ -104,6 +107,16 @@ TEST_F(MainFormTest, ChoosingANodeInTheViewSelectsItInTheTree)
     form.LogoTreeView->setCurrentIndex(pets);
     ASSERT_NE(form.LogoTree().Selected(), nullptr);
     EXPECT_EQ(form.LogoTree().Selected()->Text(), "Pets");
+}
+
+TEST_F(MainFormTest, ASecondStartDuringStartUpLeavesTheWindowForStartUpToShowAndPlace)
+{
+    TMainAppForm form(FFolder.Path(), &FPrompts);
+    QLocalSocket secondStart;
+    secondStart.connectToServer(TInstanceChannel::SocketPath(QStringLiteral("Vantorel")));
+    secondStart.write("FOREGROUND\n");
+    ASSERT_TRUE(QTest::qWaitFor([&secondStart] { return secondStart.canReadLine(); }, 5000));
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(MainFormTest, MissingPhoneCatalogueEndsTheProgramWithoutWritingFiles)

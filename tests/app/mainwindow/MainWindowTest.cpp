@@ -455,6 +455,13 @@ TEST_F(MainWindowDisplayTest, APictureThatCannotBeReadIsReportedAndShowsNoDocume
     Form().SourceImageMouseUp(Qt::LeftButton, 90, 100);
     Form().SelFrameTimerTimer();
     EXPECT_EQ(FrameOf(Record("Pets/cat.png")), frame);
+
+    // The commands that work on the picture are off until a redisplay finds it again.
+    TMainAppForm &f = Form();
+    EXPECT_FALSE(f.SaveMenuItem->isEnabled() || f.UploadButton->isEnabled() || f.MMConverttoformat->isEnabled());
+    WritePNG(FCat, PetsPath("cat.png"));
+    f.FitimageintopaneClick();
+    EXPECT_TRUE(f.SaveToolButton->isEnabled() && f.UploadMenuItem->isEnabled() && f.MirrorToolButton->isEnabled());
 }
 
 TEST_F(MainWindowDisplayTest, TheFitToPaneMenuItemTogglesTheView)
@@ -872,12 +879,16 @@ TEST_F(MainWindowControlsTest, ARightClickSelectsTheNodeUnderTheMouse)
     ASSERT_NE(Doc(), nullptr);
     EXPECT_EQ(Doc()->Node, &Record("Pets/cat.png"));
 
-    // Empty space below the nodes keeps the selection.
+    // Empty space below the nodes keeps the selection, and a left click there its highlight too.
     const QPoint empty(5, Form().LogoTreeView->viewport()->height() - 5);
     ASSERT_FALSE(Form().LogoTreeView->indexAt(empty).isValid());
     QTest::mousePress(Form().LogoTreeView->viewport(), Qt::RightButton, {}, empty);
     QTest::mouseRelease(Form().LogoTreeView->viewport(), Qt::RightButton, {}, empty);
     EXPECT_EQ(Form().LogoTree().Selected(), Node("Pets/cat.png"));
+    QTest::mouseClick(Form().LogoTreeView->viewport(), Qt::LeftButton, {}, empty);
+    QApplication::processEvents();
+    EXPECT_EQ(Form().LogoTree().Selected(), Node("Pets/cat.png"));
+    EXPECT_TRUE(Form().LogoTreeView->selectionModel()->isSelected(Model()->IndexOf(Node("Pets/cat.png"))));
 }
 
 TEST_F(MainWindowControlsTest, TheCursorGoesBackToDefaultOnceTheMouseLeavesThePicture)

@@ -152,15 +152,19 @@ TEST_F(UploadCommandTest, AMemberUploadShowsTheAddressesAndTheHintAndKeepsTheAdd
     EXPECT_EQ(ReadPicture(FFolder / "uploaded.png").Width(), 120);
 }
 
-TEST_F(UploadCommandTest, AGuestSeesTheReplyInFullAndTheGuestLinkAndNoHintWhenItIsOff)
+TEST_F(UploadCommandTest, AGuestGetsTheGuestLinkNoHintWhenItIsOffAndTheBoxesTheLogoShowsWhenSelectedAgain)
 {
     FOptions->Options().login = "GuEsT";
     FOptions->Options().enableaccesshint = false;
     Upload();
     EXPECT_TRUE(FDialogs.Shown.empty());
-    EXPECT_EQ(FForm->ImageWapURL->toPlainText(), "http://m.vantorel.example/p?id=77");
-    EXPECT_EQ(FForm->ImageWapShortURL->text(), "http://m.vantorel.example/p");
     EXPECT_EQ(FHint->MobileURL->toPlainText(), "http://wap.vantorel.example/");
+    // The address's host decides the boxes, not the login: one on the member host is shown whole.
+    const QString shown = FForm->ImageWapShortURL->text() + " " + FForm->ImageWapURL->toPlainText();
+    EXPECT_EQ(FForm->ImageWapShortURL->text(), "http://m.vantorel.example/p?id=77");
+    Select("dog.jpeg");
+    Select("cat.png");
+    EXPECT_EQ(FForm->ImageWapShortURL->text() + " " + FForm->ImageWapURL->toPlainText(), shown);
 }
 
 TEST_F(UploadCommandTest, TheLoginLoopRunsFirstAndItsCancelEndsTheCommand)
@@ -206,6 +210,7 @@ TEST_F(UploadCommandTest, WhileItRunsTheCommandReadsStopUploadAndAStopEndsItQuie
     FForm->UploadButton->click();
     ASSERT_TRUE(FService.WaitForRequests(1, 5s));
     EXPECT_TRUE(FForm->Uploading());
+    Select("bird2.png"); // whatever is selected, also a logo uploaded before
     EXPECT_EQ(FForm->UploadButton->text(), "Stop upload");
     EXPECT_EQ(FForm->UploadMenuItem->text(), "Stop upload");
     EXPECT_EQ(FForm->UploadToolButton->toolTip(), "Stop upload");
