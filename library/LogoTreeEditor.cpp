@@ -210,7 +210,14 @@ void TLogoTreeEditor::DeleteFolderTree(TLogoNode *node)
 {
     if (!FPrompts.Confirm(kConfirmDeleteTree))
         return;
-    if (!DeleteNodeTree(node))
+    bool deleted = false;
+    {
+        // One write of the index for the whole tree, rather than one for each node, and before
+        // a failure's box.
+        const TLogoTree::TChangeGroup group(FTree);
+        deleted = DeleteNodeTree(node);
+    }
+    if (!deleted)
         FPrompts.ShowError(kCannotDeleteFolder);
 }
 
