@@ -2,6 +2,7 @@
 // file present on disk so that the reader keeps each entry. Each should take well under 0.2 s; the
 // part of a write while the program runs that holds the UI thread (BM_IndexWriteOnUIThread) well
 // under a frame, 16 ms.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -127,18 +128,22 @@ void BM_IndexWriteOnUIThread(benchmark::State &state)
     TLogoIndexSaver saver(library.Tree);
     QSignalSpy ended(&saver, &TLogoIndexSaver::WriteEnded);
     TLogoDirObject &record = *library.Tree.Root()->Item(0)->Item(0)->Data();
+    double longest = 0;
     for (auto _ : state) {
         ++record.FrameLeft;
         saver.Changed();
         QThread::msleep(TLogoIndexSaver::kDelayMs + 20); // the timer is due
         const auto start = std::chrono::steady_clock::now();
         QCoreApplication::processEvents();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        longest = std::max(longest, seconds);
         if (!ended.wait(10000)) {
             state.SkipWithError("the write did not end");
             break;
         }
     }
+    state.counters["longest ms"] = longest * 1000;
 }
 
 BENCHMARK(BM_SaveLogoDirectory)->Unit(benchmark::kMillisecond)->UseRealTime();
