@@ -1,13 +1,22 @@
 // Reading and writing the logo index of a large library: 10,000 logos in 200 folders, with every
 // file present on disk so that the reader keeps each entry. Each should take well under 0.2 s; the
-// part of a save that runs on the UI thread (building the text) well under 50 ms.
+// part of a write while the program runs that holds the UI thread (BM_IndexWriteOnUIThread) well
+// under a frame, 16 ms.
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include "LogoIndexFile.h"
+#include "LogoIndexSaver.h"
 #include "TestSupport.h"
+#include "WindowBenchMain.h"
 
 namespace vantorel {
 namespace {
@@ -57,8 +66,7 @@ void BM_SaveLogoDirectory(benchmark::State &state)
         state.SkipWithError(prompts.Texts().front().c_str());
 }
 
-// The two halves of a save while the program runs: the document built on the UI thread, and the
-// file written (with its flush to the disk) on a worker.
+// The two halves of a save: the document built, and the file written with its flush to the disk.
 void BM_LogoDirectoryText(benchmark::State &state)
 {
     TLibrary &library = Library();
@@ -112,12 +120,39 @@ void BM_LoadLogoDirectory(benchmark::State &state)
     state.counters["nodes"] = nodes;
 }
 
+// One delayed write of the running program, as a frame drag makes them: the time the saver's timer
+// holds the event loop, on the UI thread; the rest of the write runs on the saver's worker.
+void BM_IndexWriteOnUIThread(benchmark::State &state)
+{
+    TLibrary &library = Library();
+    TLogoIndexSaver saver(library.Tree);
+    QSignalSpy ended(&saver, &TLogoIndexSaver::WriteEnded);
+    TLogoDirObject &record = *library.Tree.Root()->Item(0)->Item(0)->Data();
+    double longest = 0;
+    for (auto _ : state) {
+        ++record.FrameLeft;
+        saver.Changed();
+        QThread::msleep(TLogoIndexSaver::kDelayMs + 20); // the timer is due
+        const auto start = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        longest = std::max(longest, seconds);
+        if (!ended.wait(10000)) {
+            state.SkipWithError("the write did not end");
+            break;
+        }
+    }
+    state.counters["longest ms"] = longest * 1000;
+}
+
 BENCHMARK(BM_SaveLogoDirectory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LogoDirectoryText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteLogoDirectoryText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadLogoDirectory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexWriteOnUIThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 } // namespace
 } // namespace vantorel
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return vantorel::bench::RunWindowBenchmarks(argc, argv); }

@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "DamagedFile.h"
@@ -107,9 +109,8 @@ void LoadLogoDirNode(TLogoTree &tree, const TXMLNode &element, TLogoNode *parent
             LoadLogoDirNode(tree, child, node, folder, level + 1);
 }
 
-void SaveLogoDirNode(const TLogoNode *node, TXMLNode &parentElement)
+TXMLNode SaveLogoDirNode(const TLogoDirObject &data, TXMLNode &parentElement)
 {
-    const TLogoDirObject &data = *node->Data();
     TXMLNode element = parentElement.AddChild("logodirnode");
     element.SetAttribute("nodekind", std::string(data.Kind == nkFolder ? "folder" : "logo"));
     element.SetAttribute("nodename", data.Name);
@@ -124,8 +125,22 @@ void SaveLogoDirNode(const TLogoNode *node, TXMLNode &parentElement)
     element.SetAttribute("fitkind", std::string(FitKindWord(data.FitKind)));
     element.SetAttribute("keepproportions", std::string(data.KeepProportions ? "yes" : "no"));
     element.SetAttribute("uploadurl", data.UploadURL);
+    return element;
+}
+
+std::size_t CountNodes(const TLogoNode *node)
+{
+    std::size_t count = 1;
     for (int i = 0; i < node->Count(); ++i)
-        SaveLogoDirNode(node->Item(i), element);
+        count += CountNodes(node->Item(i));
+    return count;
+}
+
+void AddLogoIndexEntries(const TLogoNode *node, int level, TLogoIndexEntries &entries)
+{
+    entries.push_back({level, *node->Data()});
+    for (int i = 0; i < node->Count(); ++i)
+        AddLogoIndexEntries(node->Item(i), level + 1, entries);
 }
 
 } // namespace
@@ -162,15 +177,31 @@ bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts
     return !corrupt && !failed;
 }
 
-std::string LogoDirectoryText(const TLogoTree &tree, TXMLSource &xml)
+TLogoIndexEntries LogoDirectoryEntries(const TLogoTree &tree)
+{
+    TLogoIndexEntries entries;
+    if (const TLogoNode *root = tree.Root()) {
+        // The records copy without moving: one allocation, and each string copied once.
+        entries.reserve(CountNodes(root) - 1);
+        for (int i = 0; i < root->Count(); ++i)
+            AddLogoIndexEntries(root->Item(i), 1, entries);
+    }
+    return entries;
+}
+
+std::string LogoDirectoryText(const TLogoIndexEntries &entries, TXMLSource &xml)
 {
     xml.SetFileName(std::string());
     try {
         xml.Open();
-        TXMLNode document = xml.CreateDocumentElement("logodirectory");
-        if (const TLogoNode *root = tree.Root())
-            for (int i = 0; i < root->Count(); ++i)
-                SaveLogoDirNode(root->Item(i), document);
+        // parents[level - 1] is the element an entry of that level goes into.
+        std::vector<TXMLNode> parents{xml.CreateDocumentElement("logodirectory")};
+        for (const TLogoIndexEntry &entry : entries) {
+            if (entry.Level < 1 || static_cast<std::size_t>(entry.Level) > parents.size())
+                throw std::logic_error("logo index entries out of order");
+            parents.resize(static_cast<std::size_t>(entry.Level));
+            parents.push_back(SaveLogoDirNode(entry.Record, parents.back()));
+        }
         std::string text = xml.SaveToString();
         xml.Close();
         return text;
@@ -178,6 +209,11 @@ std::string LogoDirectoryText(const TLogoTree &tree, TXMLSource &xml)
         xml.Close();
         throw;
     }
+}
+
+std::string LogoDirectoryText(const TLogoTree &tree, TXMLSource &xml)
+{
+    return LogoDirectoryText(LogoDirectoryEntries(tree), xml);
 }
 
 bool KeepDamagedLogoDirectory(const std::string &programFolder)

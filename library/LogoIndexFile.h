@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "LogoTree.h"
 #include "PromptService.h"
@@ -20,8 +22,19 @@ inline constexpr std::int32_t kMaxLogoSide = 400;
 // file or folder is missing, or whose name could not stand for a disk entry, are dropped.
 // Returns false when a file was there but could not be read whole.
 bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts);
+// One node below the root as the index holds it: its depth (1 for a top-level node) and a copy
+// of its record.
+struct TLogoIndexEntry {
+    int Level;
+    TLogoDirObject Record;
+};
+// Every node below the root in index order: a copy of what the index holds, cheap to take on the
+// UI thread, from which another thread builds the text while the tree goes on changing.
+using TLogoIndexEntries = std::vector<TLogoIndexEntry>;
+TLogoIndexEntries LogoDirectoryEntries(const TLogoTree &tree);
 // The index of every node below the root, as the file holds it. Builds it in xml, which is left
 // closed.
+std::string LogoDirectoryText(const TLogoIndexEntries &entries, TXMLSource &xml);
 std::string LogoDirectoryText(const TLogoTree &tree, TXMLSource &xml);
 // Keeps a copy of "logodirectory.xml" in programFolder, which could not be read whole, before it
 // is written anew. True when the copy was made or there is no such file.

@@ -47,10 +47,24 @@ void TLogoTree::CreateRootNode()
         FObserver->AfterInsert(nullptr, 0);
 }
 
-void TLogoTree::Changed() const
+void TLogoTree::Changed(TLogoTreeChange change) const
 {
     if (FChangeHandler)
-        FChangeHandler();
+        FChangeHandler(change);
+}
+
+TLogoTree::TChangeGroup::TChangeGroup(TLogoTree &tree) : FTree(tree), FHandler(std::move(tree.FChangeHandler))
+{
+    FTree.FChangeHandler = [this](TLogoTreeChange change) {
+        (change == TLogoTreeChange::Entries ? FEntries : FFields) = true;
+    };
+}
+
+TLogoTree::TChangeGroup::~TChangeGroup()
+{
+    FTree.FChangeHandler = std::move(FHandler);
+    if (FEntries || FFields)
+        FTree.Changed(FEntries ? TLogoTreeChange::Entries : TLogoTreeChange::Fields);
 }
 
 TLogoNode *TLogoTree::AddChild(TLogoNode *parent, std::unique_ptr<TLogoDirObject> data)
@@ -69,7 +83,7 @@ TLogoNode *TLogoTree::InsertChild(TLogoNode *parent, int position, std::unique_p
     parent->FChildren.insert(parent->FChildren.begin() + position, std::move(node));
     if (FObserver)
         FObserver->AfterInsert(parent, position);
-    Changed();
+    Changed(TLogoTreeChange::Entries);
     return result;
 }
 
@@ -105,7 +119,7 @@ void TLogoTree::RemoveNode(TLogoNode *node)
     parent->FChildren.erase(parent->FChildren.begin() + index);
     if (FObserver)
         FObserver->AfterRemove();
-    Changed();
+    Changed(TLogoTreeChange::Entries);
 
     if (selectionGoes)
         Select(nextSelection);
@@ -116,7 +130,7 @@ void TLogoTree::SetNodeName(TLogoNode *node, std::string name)
     node->FData->Name = std::move(name);
     if (FObserver)
         FObserver->NodeChanged(node);
-    Changed();
+    Changed(TLogoTreeChange::Entries);
 }
 
 void TLogoTree::Select(TLogoNode *node)

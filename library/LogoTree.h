@@ -56,6 +56,12 @@ public:
     virtual void SelectionChanged(TLogoNode * /*node*/) {}
 };
 
+// What a change of the tree touched: only the fields of records (a frame, the settings, an upload
+// address), or the entries on disk that the index names (a node added, removed or renamed). An
+// index that misses the latter names files and folders that are gone, and a crash before it is
+// written would lose the records of everything the entry holds.
+enum class TLogoTreeChange { Fields, Entries };
+
 // The logo library: a tree of folders and logos under one root, mirrored on disk in the folder
 // "Logo Directory" of the program folder.
 class TLogoTree {
@@ -70,10 +76,26 @@ public:
     void SetObserver(TLogoTreeObserver *observer) { FObserver = observer; }
     // Told of every change of what the logo index holds: a node added, removed or renamed here,
     // and a record edited in place (Changed).
-    void SetChangeHandler(std::function<void()> handler) { FChangeHandler = std::move(handler); }
-    // Tells the handler of a change: called here, and by the commands that edit the fields of a
-    // record (frame, settings, upload address) in place.
-    void Changed() const;
+    void SetChangeHandler(std::function<void(TLogoTreeChange)> handler) { FChangeHandler = std::move(handler); }
+    // Tells the handler of a change: called here for entries, and by the commands that edit the
+    // fields of a record (frame, settings, upload address) in place.
+    void Changed(TLogoTreeChange change = TLogoTreeChange::Fields) const;
+
+    // Holds back the tree's calls of the handler while it lives and then makes one, for a command
+    // that changes many nodes in a row (a folder tree deleted).
+    class TChangeGroup {
+    public:
+        explicit TChangeGroup(TLogoTree &tree);
+        ~TChangeGroup();
+        TChangeGroup(const TChangeGroup &) = delete;
+        TChangeGroup &operator=(const TChangeGroup &) = delete;
+
+    private:
+        TLogoTree &FTree;
+        std::function<void(TLogoTreeChange)> FHandler;
+        bool FEntries = false;
+        bool FFields = false;
+    };
 
     // The first top-level node, the only one; null before CreateRootNode.
     TLogoNode *Root() const { return FRoot.get(); }
@@ -124,7 +146,7 @@ private:
     std::unique_ptr<TLogoNode> FRoot;
     TLogoNode *FSelected = nullptr;
     TLogoTreeObserver *FObserver = nullptr;
-    std::function<void()> FChangeHandler;
+    std::function<void(TLogoTreeChange)> FChangeHandler;
 };
 
 } // namespace vantorel

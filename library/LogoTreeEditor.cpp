@@ -276,8 +276,14 @@ void TLogoTreeEditor::DeleteFolderTree(TLogoNode *node)
     if (!FPrompts.Confirm(kConfirmDeleteTree))
         return;
     const std::string parentFolder = FTree.GetFolderPath(node->Parent());
-    const bool deleted = DeleteNodeTree(node);
-    FlushFolder(parentFolder);
+    bool deleted = false;
+    {
+        // One write of the index for the whole tree, rather than one for each node, and before
+        // a failure's box; the folder's removals reach the disk before that write.
+        const TLogoTree::TChangeGroup group(FTree);
+        deleted = DeleteNodeTree(node);
+        FlushFolder(parentFolder);
+    }
     if (!deleted)
         FPrompts.ShowError(kCannotDeleteFolder);
 }

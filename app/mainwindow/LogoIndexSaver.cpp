@@ -1,5 +1,7 @@
 #include "LogoIndexSaver.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -7,108 +9,164 @@
 #include <QMetaObject>
 
 #include "LogCategories.h"
-#include "LogoIndexFile.h"
 
 namespace vantorel {
 
-TLogoIndexSaver::TLogoIndexSaver(TLogoTree &tree) : FTree(tree)
+TLogoIndexSaver::TLogoIndexSaver(TLogoTree &tree, TWriter writer) : FTree(tree), FWriter(std::move(writer))
 {
     FTimer.setSingleShot(true);
     FTimer.setInterval(kDelayMs);
-    connect(&FTimer, &QTimer::timeout, this, &TLogoIndexSaver::StartWrite);
+    connect(&FTimer, &QTimer::timeout, this, &TLogoIndexSaver::HandOver);
 }
 
 TLogoIndexSaver::~TLogoIndexSaver()
 {
     FTimer.stop();
-    if (FWorker.joinable())
-        FWorker.join();
+    StopWorker();
 }
 
-void TLogoIndexSaver::Changed()
+void TLogoIndexSaver::SetDamaged(bool damaged)
 {
-    FPending = true;
-    // Not restarted by later changes, so a long drag is still written while it goes on; a write
-    // under way arms the timer when it ends.
-    if (!FWriting && !FTimer.isActive())
+    const std::lock_guard lock(FMutex);
+    FSetAsideFirst = damaged;
+}
+
+void TLogoIndexSaver::Changed(TLogoTreeChange change)
+{
+    if (change == TLogoTreeChange::Entries)
+        HandOver();
+    // Not restarted by later changes, so a long drag is still written while it goes on.
+    else if (!FTimer.isActive())
         FTimer.start();
 }
 
-void TLogoIndexSaver::StartWrite()
+bool TLogoIndexSaver::Pending() const
 {
-    if (FWriting || !FPending)
-        return;
-    const std::string folder = FTree.ProgramFolder();
-    if (FSetAsideFirst) {
-        if (!KeepDamagedLogoDirectory(folder)) {
-            qCWarning(lcFiles) << "The logo index is not saved: no copy of the damaged file could be kept";
-            return;
-        }
-        FSetAsideFirst = false;
-    }
-    std::string text;
+    const std::lock_guard lock(FMutex);
+    return FTimer.isActive() || FNext || FWriting;
+}
+
+void TLogoIndexSaver::HandOver()
+{
+    FTimer.stop();
+    // A copy of the records is all the UI thread does: the text of a large library takes longer
+    // than a frame to build.
+    std::optional<TLogoIndexEntries> entries;
     try {
-        text = LogoDirectoryText(FTree, FXML);
+        entries = LogoDirectoryEntries(FTree);
     } catch (const std::exception &e) {
+        // Out of memory, say: the change waits for the next one or the end.
         qCWarning(lcFiles) << "The logo index is not saved:" << e.what();
         return;
     }
-    auto write = [this, folder, text = std::move(text)] {
+    {
+        const std::lock_guard lock(FMutex);
+        FNext = std::move(entries);
+    }
+    FWake.notify_one();
+    if (FWorker.joinable())
+        return;
+    try {
+        FWorker = std::thread(&TLogoIndexSaver::RunWorker, this);
+    } catch (const std::system_error &e) {
+        // No thread to be had: the state waits for the next change or the end.
+        qCWarning(lcFiles) << "The logo index is not saved:" << e.what();
+    }
+}
+
+void TLogoIndexSaver::RunWorker()
+{
+    const std::string folder = FTree.ProgramFolder();
+    std::unique_lock lock(FMutex);
+    std::optional<TLogoIndexEntries> failed; // tried again after the delay unless a newer state comes
+    bool failing = false;
+    auto retryDelay = std::chrono::milliseconds(kFirstRetryDelayMs);
+    const auto ready = [this] { return FStop || FNext; };
+    for (;;) {
+        if (failed)
+            FWake.wait_for(lock, retryDelay, ready);
+        else
+            FWake.wait(lock, ready);
+        if (FStop)
+            return;
+        TLogoIndexEntries entries = FNext ? std::move(*FNext) : std::move(*failed);
+        FNext.reset();
+        failed.reset();
+        FWriting = true;
+        const bool setAsideFirst = FSetAsideFirst;
+        lock.unlock();
+
         std::string failure;
         try {
-            failure = WriteLogoDirectoryText(folder, text, false);
+            failure = FWriter(folder, LogoDirectoryText(entries, FXML), setAsideFirst);
         } catch (const std::exception &e) {
             // Out of memory, say: the write failed, which must not end the program.
             failure = e.what();
         } catch (...) {
             failure = "unknown error";
         }
-        if (!failure.empty())
+        QString reason;
+        if (!failure.empty()) {
             qCWarning(lcFiles).noquote() << "The logo index is not saved:" << QString::fromStdString(failure);
-        FWorkerFailed = !failure.empty();
+            if (!failing)
+                reason = QString::fromStdString(failure);
+            retryDelay = failing ? std::min(2 * retryDelay, std::chrono::milliseconds(kMaxRetryDelayMs))
+                                 : std::chrono::milliseconds(kFirstRetryDelayMs);
+        }
+        const bool written = failure.empty();
+        failing = !written;
+
+        lock.lock();
+        if (written) {
+            FWriting = false;
+            if (setAsideFirst)
+                FSetAsideFirst = false;
+        } else if (!FNext) {
+            failed = std::move(entries);
+        }
         // The destructor waits for this thread, so the object is still there to take the call.
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (!FWriting)
-                    return; // SaveNow took the result already
-                FinishWrite();
-                if (FPending && !FWorkerFailed)
-                    FTimer.start();
-                emit WriteEnded(!FWorkerFailed);
+            [this, written, reason] {
+                if (!reason.isEmpty())
+                    emit WriteFailed(reason);
+                emit WriteEnded(written);
             },
             Qt::QueuedConnection);
-    };
-    try {
-        FWorker = std::thread(std::move(write));
-    } catch (const std::system_error &e) {
-        // No thread to be had: the change stays pending, for the next change or the end.
-        qCWarning(lcFiles) << "The logo index is not saved:" << e.what();
-        return;
     }
-    FPending = false;
-    FWriting = true;
 }
 
-void TLogoIndexSaver::FinishWrite()
+void TLogoIndexSaver::StopWorker()
 {
-    if (!FWriting)
-        return;
-    FWorker.join();
+    {
+        const std::lock_guard lock(FMutex);
+        FStop = true;
+    }
+    FWake.notify_one();
+    if (FWorker.joinable())
+        FWorker.join();
+    const std::lock_guard lock(FMutex);
+    FStop = false;
     FWriting = false;
-    // What the failed write carried is written with the next change or at the end.
-    if (FWorkerFailed)
-        FPending = true;
+    FNext.reset();
 }
 
 bool TLogoIndexSaver::SaveNow(TPromptService &prompts)
 {
     FTimer.stop();
-    FinishWrite();
-    const bool saved = SaveLogoDirectory(FTree, FXML, prompts, FSetAsideFirst);
-    FPending = !saved;
-    if (saved)
+    StopWorker();
+    bool setAsideFirst = false;
+    {
+        const std::lock_guard lock(FMutex);
+        setAsideFirst = FSetAsideFirst;
+    }
+    const bool saved = SaveLogoDirectory(FTree, FXML, prompts, setAsideFirst);
+    if (saved) {
+        const std::lock_guard lock(FMutex);
         FSetAsideFirst = false;
+    } else {
+        FTimer.start(); // and on in the background for as long as the program runs
+    }
     return saved;
 }
 

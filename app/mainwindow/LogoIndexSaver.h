@@ -1,12 +1,17 @@
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
+#include "LogoIndexFile.h"
 #include "LogoTree.h"
 #include "PromptService.h"
 #include "XMLSource.h"
@@ -14,49 +19,70 @@
 namespace vantorel {
 
 // Keeps the logo index in step with the tree while the program runs, so that a crash or a kill
-// loses no folder and no logo. A change arms a short timer: a burst of changes (a frame drag, a
-// folder tree deleted) gives one write, at most about kDelayMs after the first of them. The text
-// is built on the UI thread, which owns the tree; the file is written and flushed to the disk on a
-// worker, whose time the disk decides, so the window never waits for it. One write runs at a time.
+// loses no folder and no logo. A change of a record's fields arms a short timer: a burst of them
+// (a frame drag) gives one write, at most about kDelayMs after the first. A change of the entries
+// on disk (a node added, removed or renamed) is handed over at once, before the command goes on
+// to show anything, so that disk and index disagree no longer than the write itself.
+//
+// The UI thread, which owns the tree, only copies the records; a worker of its own builds the text
+// and writes and flushes the file, whose time the disk decides, so the window never waits for
+// it. A write that fails is tried again by the worker, sooner first and then every
+// kMaxRetryDelayMs, until it is written or a newer state replaces it.
 class TLogoIndexSaver : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kDelayMs = 300;
+    static constexpr int kFirstRetryDelayMs = 250;
+    static constexpr int kMaxRetryDelayMs = 4000;
 
-    explicit TLogoIndexSaver(TLogoTree &tree);
+    // Puts index text in place in the program folder (WriteLogoDirectoryText's contract); tests
+    // give one that fails.
+    using TWriter =
+        std::function<std::string(const std::string &programFolder, const std::string &text, bool setAsideFirst)>;
+
+    explicit TLogoIndexSaver(TLogoTree &tree, TWriter writer = WriteLogoDirectoryText);
     // Waits for a write under way; a change not yet written is dropped (no orderly end).
     ~TLogoIndexSaver() override;
 
     // The index file could not be read whole: the first write keeps a copy of it first.
-    void SetDamaged(bool damaged) { FSetAsideFirst = damaged; }
-    // The tree changed. A change left unwritten by a failed write waits for the next change or
-    // for SaveNow.
-    void Changed();
-    bool Pending() const { return FPending; }
+    void SetDamaged(bool damaged);
+    // The tree changed: fields of records are written after the delay, entries at once.
+    void Changed(TLogoTreeChange change = TLogoTreeChange::Fields);
+    // Whether a change has not reached the file yet.
+    bool Pending() const;
 
     // The shut-down's write: drops the timer, waits for a write under way and writes the tree now,
     // on this thread, telling a failure in a box. Returns whether the file was written.
     bool SaveNow(TPromptService &prompts);
 
 signals:
-    // A write of the timer has ended, the file written or not.
+    // A write of the worker has ended, the file written or not.
     void WriteEnded(bool written);
+    // The first failed write after a written one (or the first of all): the reason, once for a run
+    // of failures that the worker keeps retrying.
+    void WriteFailed(const QString &reason);
 
 private:
-    void StartWrite();
-    // Takes the result of the write under way, once its worker has ended.
-    void FinishWrite();
+    // Copies the tree for the worker and wakes it.
+    void HandOver();
+    void RunWorker();
+    void StopWorker();
 
     TLogoTree &FTree;
-    // Its own document: the timer may fire inside a box that another file's reader or writer
-    // shows, and the window's document must stay theirs.
-    TXMLSource FXML;
+    const TWriter FWriter;
     QTimer FTimer;
+    // Used by the worker only, and by SaveNow once the worker has ended. Its own document: the
+    // window's may be held by a reader that shows a box.
+    TXMLSource FXML;
     std::thread FWorker;
-    std::atomic<bool> FWorkerFailed{false};
-    bool FWriting = false;
-    bool FPending = false;
+
+    // Shared with the worker.
+    mutable std::mutex FMutex;
+    std::condition_variable FWake;
+    std::optional<TLogoIndexEntries> FNext; // the newest state not yet taken by the worker
+    bool FWriting = false;                  // the worker holds a state not yet written
+    bool FStop = false;
     bool FSetAsideFirst = false;
 };
 

@@ -123,9 +123,9 @@ TMainAppForm::TMainAppForm(std::string programFolder, TPromptService *prompts)
     FormCreate();
     // From here on every change of the tree reaches the index file; an instance on its way out
     // writes nothing.
-    FLogoTree.SetChangeHandler([this] {
+    FLogoTree.SetChangeHandler([this](TLogoTreeChange change) {
         if (!FQuitRequested)
-            FIndexSaver.Changed();
+            FIndexSaver.Changed(change);
     });
 
     // The view follows the tree once it is built: attaching it before would have it follow
@@ -558,6 +558,12 @@ void TMainAppForm::ConnectSignals()
     connect(UploadToolButton, &QToolButton::clicked, this, &TMainAppForm::UploadButtonClick);
     connect(UploadButton, &QPushButton::clicked, this, &TMainAppForm::UploadButtonClick);
     ConnectAcquireCommands();
+    connect(&FIndexSaver, &TLogoIndexSaver::WriteFailed, this, [this](const QString &reason) {
+        FIndexFailure = reason;
+        // Not in the middle of a frame drag: the box would take the mouse from it.
+        if (!FMouseButtonDown)
+            TellIndexFailure();
+    });
     connect(SendToFriendMenuItem, &QAction::triggered, this, &TMainAppForm::SendToFriendMenuItemClick);
     connect(SendToFriendToolButton, &QToolButton::clicked, this, &TMainAppForm::SendToFriendMenuItemClick);
     connect(&FInstanceChannel, &TInstanceChannel::ForegroundRequested, this, &TMainAppForm::BringToFront);
@@ -789,6 +795,18 @@ void TMainAppForm::closeEvent(QCloseEvent *event)
     if (!FQuitRequested)
         ShutdownApplication();
     event->accept();
+}
+
+void TMainAppForm::TellIndexFailure()
+{
+    if (FIndexFailure.isEmpty() || FShutDown)
+        return;
+    const std::string reason = FIndexFailure.toStdString();
+    FIndexFailure.clear();
+    FPrompts->ShowError(
+        "Unable to save mobile directory (" + reason +
+        "). Check if there is enough free space on your hard drive and you have permissions to write to folder where "
+        "the application is installed. The program goes on trying to save it.");
 }
 
 void TMainAppForm::ShutdownApplication()

@@ -281,6 +281,8 @@ private:
     void BringToFront();
     void LoadHandCursors();
     void RemoveLeftoverSaves();
+    // Shows the failure of the index's background write that is waiting to be told.
+    void TellIndexFailure();
     const TLogoDirObject &CommandNode() const;
     TLogoNode *SelectedNode() const;
     TRenderOptions RenderOptions() const;
@@ -332,6 +334,7 @@ private:
     TRect FDragStartFrame;
     TPoint FDragStartPoint;
     bool FMouseButtonDown = false;
+    QString FIndexFailure; // a failed write of the index not told yet: held back during a drag
     TFrameHit FDragMode = fhOutside;
     bool FActivatedOnce = false;
     QPixmap FUploadBoxBitmap;

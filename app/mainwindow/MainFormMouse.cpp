@@ -62,6 +62,7 @@ void TMainAppForm::SourceImageMouseUp(Qt::MouseButton, int x, int y)
     FMouseButtonDown = false;
     UpdateSourceImageCursor(x, y);
     UpdateImageStatusBar();
+    TellIndexFailure();
 }
 
 void TMainAppForm::UpdateSourceImageCursor(int x, int y)

@@ -640,6 +640,25 @@ TEST_F(LogoTreeEditorTest, DeleteFolderTreeRemovesEverything)
     EXPECT_EQ(FTree.Selected()->Text(), "keep.jpg");
 }
 
+// The index hears of each command's entries at once, and of a deleted folder tree once.
+TEST_F(LogoTreeEditorTest, CommandsTellTheirChangesAsEntryChanges)
+{
+    TLogoNode *top = Folder(Root(), "Top");
+    Logo(top, "a.jpg");
+    Folder(top, "Sub");
+    TLogoNode *b = Logo(Root(), "b.jpg");
+    std::vector<TLogoTreeChange> changes;
+    FTree.SetChangeHandler([&changes](TLogoTreeChange change) { changes.push_back(change); });
+    FTree.Select(b);
+    FPrompts.AnswerInput("c");
+    FEditor.RenameSelected();
+    FTree.Select(top);
+    FPrompts.Answer(TPromptResult::Yes);
+    FEditor.DeleteSelected();
+    ExpectMirror({"c.jpg"});
+    EXPECT_EQ(changes, std::vector<TLogoTreeChange>(2, TLogoTreeChange::Entries));
+}
+
 TEST_F(LogoTreeEditorTest, DeleteFolderTreeStopsAtTheFirstFailure)
 {
     // Top-down: Top, a.jpg, Sub, b.jpg, c.jpg, d.jpg. Deleted from the end: d.jpg, c.jpg, then

@@ -148,5 +148,21 @@ TEST_F(MainFormTest, ShutdownWritesTheOtherFilesWhenOneFails)
     EXPECT_TRUE(FPrompts.Prompts().empty());
 }
 
+// The index cannot be written while the program runs: one box with the reason, however many
+// changes and retries follow, and none of them held back until Exit.
+TEST_F(MainFormTest, AFailedIndexWriteIsToldOnceWhileItIsRetried)
+{
+    TMainAppForm form(FFolder.Path(), &FPrompts);
+    std::filesystem::remove(FFolder / "logodirectory.xml");
+    std::filesystem::create_directories(FFolder / "logodirectory.xml/in the way");
+    TLogoNode *pets = form.LogoTree().Root()->Item(0);
+    for (int i = 0; i < 4; ++i) {
+        form.LogoTree().SetNodeName(pets, "Pets"); // an entry's change, written at once
+        QTest::qWait(TLogoIndexSaver::kFirstRetryDelayMs * 2);
+    }
+    ASSERT_EQ(FPrompts.Texts().size(), 1u);
+    EXPECT_EQ(FPrompts.Texts()[0].rfind("Unable to save mobile directory (cannot write ", 0), 0u);
+}
+
 } // namespace
 } // namespace vantorel
