@@ -48,6 +48,9 @@ const std::vector<std::pair<std::string, std::string>> kPictureFilters = {
 
 const char *const kSaveFailed =
     "Error occurred while trying to save image. Check if you have enough space on you disk and write permission.";
+const char *const kNothingToSave = "The part of source picture in the selection area is less than one pixel wide or "
+                                   "high at this logo size, so there is nothing to save. Please select a bigger part "
+                                   "of picture and try again";
 const std::string kFAQAddress = ServicePageAddress(kFAQPage);
 
 QString Q(const std::string &text) { return QString::fromStdString(text); }
@@ -220,6 +223,12 @@ void TMainAppForm::SaveLogoToFile()
         FPrompts->ShowWarning(kNoPictureInFrame);
         return;
     }
+    // Without the empty area filled, a part far narrower or lower than the frame may come to no
+    // pixel of the logo: no file could hold it.
+    if (FSourceImage->Logo.Empty() && !FSourceImage->FramedPartHasPixels()) {
+        FPrompts->ShowWarning(kNothingToSave);
+        return;
+    }
     // The logo as it is now: the document may be rebuilt (a resize of the pane) while the
     // dialogs are open.
     const TBitmap logo = FSourceImage->Logo;
@@ -227,7 +236,7 @@ void TMainAppForm::SaveLogoToFile()
     request.Filters = kPictureFilters;
     request.FileName = node->Text();
     request.InitialFolder = FLastSaveFolder;
-    request.DefaultExtension = "jpg";
+    request.DefaultExtension = SaveAsDefaultExtension(node->Text());
     std::string chosen;
     std::size_t fileType = 0;
     if (!FPrompts->SaveFileDialog(request, chosen, fileType))

@@ -1087,7 +1087,7 @@ TEST_F(MainWindowSaveTest, SaveWritesTheRenderedLogoAndRemembersItsFolder)
     ASSERT_EQ(FPrompts.Prompts().size(), 1u);
     const TFileDialogRequest &request = FPrompts.Prompts()[0].FileDialog;
     EXPECT_EQ(request.FileName, "cat.png");
-    EXPECT_EQ(request.DefaultExtension, "jpg");
+    EXPECT_EQ(request.DefaultExtension, "png"); // the logo's own format for a name without extension
     EXPECT_EQ(request.InitialFolder, "");
     EXPECT_EQ(request.Filters.size(), 6u);
     ASSERT_TRUE(Exists(first));
@@ -1117,7 +1117,8 @@ TEST_F(MainWindowSaveTest, TheChosenNameOrElseTheDialogsFileTypeDecidesTheFormat
     } cases[] = {
         {"Pets/bird.bmp", "a.png", 0, "a.png", png},    {"Pets/bird.bmp", "b.JPG", 4, "b.JPG", jpeg},
         {"Pets/cat.png", "d.gif", 5, "d.gif", gif},     {"Pets/dog.jpeg", "e.bmp", 0, "e.bmp", bmp},
-        {"Pets/dog.jpeg", "f", 5, "f.png", png},        {"Pets/bird.bmp", "g", 0, "g.jpg", jpeg},
+        {"Pets/dog.jpeg", "f", 5, "f.png", png},        {"Pets/bird.bmp", "g", 0, "g.bmp", bmp},
+        {"Pets/cat.png", "h", 0, "h.png", png},         {"Pets/dog.jpeg", "j", 0, "j.jpeg", jpeg},
         {"Pets/cat.png", "i.tif", 3, "i.tif.bmp", bmp}, {"Pets/scan.tif", "scan.tif", 0, "scan.tif.jpg", jpeg},
     };
     for (const TCase &c : cases) {
@@ -1158,6 +1159,29 @@ TEST_F(MainWindowSaveTest, OverwritingAsksAndNoLeavesTheOldFile)
     FPrompts.CancelFile();
     Form().SaveLogoToFile();
     EXPECT_EQ(FPrompts.Prompts().at(0).FileDialog.InitialFolder, other);
+}
+
+// 16 x 400 in a 400 x 17 logo, the frame the whole work area: the picture's part is cut to 0
+// pixels wide.
+TEST_F(MainWindowSaveTest, APartThatComesToNoPixelOfTheLogoIsNothingToSave)
+{
+    const std::string tall = FOut / "tall.bmp";
+    WriteBMP(Gradient(16, 400), tall);
+    OpenIntoPets(tall);
+    TLogoDirObject &logo = Record("Pets/tall.bmp");
+    logo.LogoWidth = 400;
+    logo.LogoHeight = 17;
+    logo.FitKind = fkBigger;
+    logo.KeepProportions = true;
+    logo.FrameLeft = -1;
+    Form().ShowSelectedLogo();
+    FPrompts.Clear();
+    Form().SaveLogoToFile();
+    EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{"The part of source picture in the selection area is less "
+                                                         "than one pixel wide or high at this logo size, so there is "
+                                                         "nothing to save. Please select a bigger part of picture and "
+                                                         "try again"});
+    EXPECT_EQ(FPrompts.Prompts().at(0).Caption, "Warning");
 }
 
 TEST_F(MainWindowSaveTest, AFrameOffThePictureIsRefused)
