@@ -197,10 +197,11 @@ void TOptionsForm::StartNewVersionCheck()
             TExchangeThread::Start(std::move(check), [this](TExchangeThread &done) {
                 NewVersionCheckDone(static_cast<TNewVersionCheckThread &>(done));
             }));
-    } catch (const std::exception &) {
-        // A proxy port that is no number, or no thread to be had: the check is skipped as
-        // silently as it would have failed.
+    } catch (const std::exception &e) {
+        // A proxy port that is no number, or no thread to be had: the check cannot start, which
+        // is told; start-up goes on without it.
         ClearVersionCheckProxyParams();
+        FPrompts.ShowError(e.what());
     }
 }
 
