@@ -23,8 +23,10 @@
 #include "AboutBox.h"
 #include "BrowserLauncher.h"
 #include "ColorButton.h"
+#include "CredentialForm.h"
 #include "DamagedFile.h"
 #include "DialogFrame.h"
+#include "DialogPlacement.h"
 #include "ExchangeThread.h"
 #include "FileOps.h"
 #include "NewAppVerDownloadRequest.h"
@@ -83,7 +85,7 @@ QLineEdit *MakeEdit(bool secret = false)
 {
     auto *edit = new QLineEdit;
     if (secret)
-        edit->setEchoMode(QLineEdit::Password);
+        MaskPassword(*edit);
     return edit;
 }
 
@@ -508,8 +510,10 @@ void TOptionsForm::showEvent(QShowEvent *event)
 {
     // The options may have changed since the last showing (a properties or login dialog); a
     // window shown again by the desktop, after being minimised, keeps the edits.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         ShowOptions();
+        CentreOnScreen(*this); // not on the main window
+    }
     QDialog::showEvent(event);
 }
 

@@ -1,12 +1,18 @@
 // Dialogs whose size is fixed once shown: a window manager then offers neither resizing nor
 // maximizing, which the dialog's frame must not allow.
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "AboutBox.h"
 #include "AccessURLHint.h"
 #include "DialogAnswers.h"
 #include "DialogFrame.h"
@@ -42,6 +48,52 @@ TEST(DialogFrames, ShownDialogsCannotBeResized)
         dialog->show();
         EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     }
+}
+
+// An owner away from the middle of the screen does not draw them to itself; the options'
+// passwords read "*" as in the login dialogs.
+TEST(DialogFrames, OptionsAndAboutOpenInTheMiddleOfTheScreen)
+{
+    test::TTempDir folder;
+    TXMLSource xml;
+    TScriptedPromptService prompts;
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 100);
+    owner.show();
+    TOptionsForm options(folder.Path(), xml, prompts, &owner);
+    TAboutBox about(&owner);
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&options, &about}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        const QPoint middle = dialog->screen()->availableGeometry().center();
+        EXPECT_LE((dialog->frameGeometry().center() - middle).manhattanLength(), 2);
+        dialog->hide();
+    }
+    for (QLineEdit *password : {options.Password, options.ProxyPassword}) {
+        password->setText(QStringLiteral("s3cr\u00e9t"));
+        EXPECT_EQ(password->displayText(), "******");
+    }
+}
+
+// The program keeps nothing outside its own folders: Qt's file dialog leaves no history behind.
+TEST(DialogFrames, TheFileDialogWritesNoSettingsOfQts)
+{
+    test::TTempDir config;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.Path()));
+    KeepQtSettingsNowhere();
+    {
+        TQtPromptService prompts;
+        test::TDialogAnswers answers; // Cancel
+        std::string name;
+        std::size_t filter = 0;
+        EXPECT_FALSE(prompts.SaveFileDialog({"Save", {{"All", "*.png"}}, config.Path(), "a.png", "png"}, name, filter));
+        EXPECT_EQ(answers.Shown, std::vector<std::string>{"QFileDialog"});
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(config.Path()));
+    EXPECT_FALSE(test::Exists(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().toStdString()));
+    qputenv("XDG_CONFIG_HOME", saved);
 }
 
 TEST(DialogFrames, NamePromptsAreWideEnoughForTheirCaptions)
