@@ -48,9 +48,6 @@ const std::vector<std::pair<std::string, std::string>> kPictureFilters = {
 
 const char *const kSaveFailed =
     "Error occurred while trying to save image. Check if you have enough space on you disk and write permission.";
-const char *const kNothingToSave = "The part of source picture in the selection area is less than one pixel wide or "
-                                   "high at this logo size, so there is nothing to save. Please select a bigger part "
-                                   "of picture and try again";
 const std::string kFAQAddress = ServicePageAddress(kFAQPage);
 
 QString Q(const std::string &text) { return QString::fromStdString(text); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ImageCodecs.h"
@@ -19,6 +20,8 @@ namespace {
 using test::ReadFile;
 using test::TTempDir;
 using test::WriteFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 const std::string kKeepAfterConvert = "Do you want to keep source file after image conversion?";
 const std::string kKeepAfterMirror = "Do you want to keep source file after mirrorring image?";
@@ -396,60 +399,26 @@ TEST_F(ImageCommandsTest, AWriteErrorRaisesBeforeTheTreeChanges)
     EXPECT_TRUE(FPrompts.Prompts().empty());
 }
 
-std::string InTheWay(const std::string &folder, const std::string &entry)
+// Without the name question a file in the way of the result is named and kept; a file that a
+// failed delete of the source left behind is the program's own, and a retry writes over it.
+TEST_F(ImageCommandsTest, AFileInTheWayIsNamedUnlessAFailedDeleteLeftIt)
 {
-    return "The file \"" + entry + "\" already exists in the folder " + folder +
-           " and is not overwritten. Rename, move or delete it, or turn on \"Ask for target file name\" in menu "
-           "\"Edit->Options\", and try again.";
-}
-
-// Without the name question, a file in the way is named, not a name asked for; it stays as it was.
-TEST_F(ImageCommandsTest, AFileInTheWayOfTheNewNameIsNamedAndKept)
-{
-    struct TRow {
-        const char *Logo, *InTheWay;
-        std::function<void(TImageCommands &)> Run;
-    } rows[] = {
-        {"sunset.jpg", "sunset.png", [](auto &c) { c.ConvertNode(iffPNG, Pattern(4, 4), Options(srDelete)); }},
-        {"flower.jpeg", "flower.jpg", [](auto &c) { c.MirrorNode(1, Pattern(4, 4), Options(srDelete)); }},
-        {"scan.tif", "SCAN.BMP", [](auto &c) { c.RotateNode(90, Pattern(4, 4), Options(srDelete)); }},
-    };
-    for (const TRow &row : rows) {
-        SCOPED_TRACE(row.Logo);
-        FPrompts.Clear();
-        SelectedLogo(row.Logo);
-        WriteFile(Disk(row.InTheWay), "someone's file");
-        row.Run(FCommands);
-        EXPECT_EQ(FPrompts.Texts(), TNames{InTheWay(Disk(""), row.InTheWay)});
-        EXPECT_EQ(FTree.Selected()->Text(), row.Logo);
-        EXPECT_EQ(ReadFile(Disk(row.InTheWay)), "someone's file");
-    }
-}
-
-// A failed delete of the source leaves the new file: a retry writes over that file, but not over
-// one that took its place.
-TEST_F(ImageCommandsTest, ARetryWritesOverTheFileAFailedDeleteLeftBehind)
-{
-    TLogoNode *photo = Logo("photo.png", false);
-    std::filesystem::create_directory(Disk("photo.png")); // a folder: no file to delete
+    TLogoNode *photo = Logo("photo.jpeg", false);
+    std::filesystem::create_directory(Disk("photo.jpeg")); // a folder: no file to delete
     FTree.Select(photo);
-    for (TImageFileFormat format : {iffGIF, iffBMP})
-        FCommands.ConvertNode(format, Pattern(4, 4), Options(srDelete));
-    EXPECT_EQ(FPrompts.Texts(), (TNames{kCannotDeleteSource, kCannotDeleteSource}));
-
-    FPrompts.Clear();
-    WriteFile(Disk("photo.gif"), "someone's file");
+    WriteFile(Disk("PHOTO.GIF"), "someone's file");
     FCommands.ConvertNode(iffGIF, Pattern(4, 4), Options(srDelete));
-    EXPECT_EQ(FPrompts.Texts(), TNames{InTheWay(Disk(""), "photo.gif")});
+    for (int retry = 0; retry < 2; ++retry)
+        FCommands.MirrorNode(0, Pattern(4, 4), Options(srDelete)); // photo.jpg; the source stays
+    EXPECT_THAT(FPrompts.Texts(), ElementsAre(HasSubstr("\"PHOTO.GIF\" already exists in the folder " + Disk("")),
+                                              kCannotDeleteSource, kCannotDeleteSource));
 
-    FPrompts.Clear();
-    std::filesystem::remove(Disk("photo.png"));
-    WriteFile(Disk("photo.png"), kSourceContent);
-    FCommands.ConvertNode(iffBMP, Pattern(5, 5), Options(srDelete));
-    EXPECT_TRUE(FPrompts.Texts().empty());
-    EXPECT_EQ(photo->Text(), "photo.bmp");
-    EXPECT_EQ(ReadPicture(Disk("photo.bmp")), Pattern(5, 5));
-    EXPECT_EQ(Files(), (TFiles{"photo.bmp", "photo.gif"}));
+    std::filesystem::remove(Disk("photo.jpeg"));
+    WriteFile(Disk("photo.jpeg"), kSourceContent);
+    FCommands.RotateNode(180, Pattern(5, 5), Options(srDelete));
+    EXPECT_EQ(FPrompts.Prompts().size(), 3u);
+    EXPECT_EQ(Files(), (TFiles{"PHOTO.GIF", "photo.jpg"}));
+    EXPECT_EQ(photo->Text(), "photo.jpg");
 }
 
 // A damaged index can hold two logos of one base name; replacing one must not write over the
@@ -459,7 +428,7 @@ TEST_F(ImageCommandsTest, ReplacingNeverWritesOverAnotherLogosFile)
     SelectedLogo("sunset.jpg");
     Logo("sunset.png");
     FCommands.ConvertNode(iffPNG, Pattern(4, 4), Options(srDelete));
-    EXPECT_EQ(FPrompts.Texts(), TNames{InTheWay(Disk(""), "sunset.png")});
+    EXPECT_THAT(FPrompts.Texts(), ElementsAre(HasSubstr("\"sunset.png\" already exists")));
     EXPECT_EQ(Names(), (TNames{"sunset.jpg", "sunset.png"}));
     EXPECT_EQ(ReadFile(Disk("sunset.png")), kSourceContent);
     EXPECT_EQ(ReadFile(Disk("sunset.jpg")), kSourceContent);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QAbstractButton>
@@ -1161,40 +1162,26 @@ TEST_F(MainWindowSaveTest, OverwritingAsksAndNoLeavesTheOldFile)
     EXPECT_EQ(FPrompts.Prompts().at(0).FileDialog.InitialFolder, other);
 }
 
-// 16 x 400 in a 400 x 17 logo, the frame the whole work area: the picture's part is cut to 0
-// pixels wide.
-TEST_F(MainWindowSaveTest, APartThatComesToNoPixelOfTheLogoIsNothingToSave)
-{
-    const std::string tall = FOut / "tall.bmp";
-    WriteBMP(Gradient(16, 400), tall);
-    OpenIntoPets(tall);
-    TLogoDirObject &logo = Record("Pets/tall.bmp");
-    logo.LogoWidth = 400;
-    logo.LogoHeight = 17;
-    logo.FitKind = fkBigger;
-    logo.KeepProportions = true;
-    logo.FrameLeft = -1;
-    Form().ShowSelectedLogo();
-    FPrompts.Clear();
-    Form().SaveLogoToFile();
-    EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{"The part of source picture in the selection area is less "
-                                                         "than one pixel wide or high at this logo size, so there is "
-                                                         "nothing to save. Please select a bigger part of picture and "
-                                                         "try again"});
-    EXPECT_EQ(FPrompts.Prompts().at(0).Caption, "Warning");
-}
-
-TEST_F(MainWindowSaveTest, AFrameOffThePictureIsRefused)
+// Refused too: a frame over a part that comes to no pixel of the logo (a frame 1077 wide over one
+// column of the picture, in a 400 x 17 logo).
+TEST_F(MainWindowSaveTest, AFrameOffThePictureOrOverLessThanALogoPixelIsRefused)
 {
     Select("Pets/cat.png");
     TLogoDirObject &cat = Record("Pets/cat.png");
-    cat.FrameLeft = cat.FrameTop = 0;
-    cat.FrameWidth = cat.FrameHeight = 40;
-    Form().ShowSelectedLogo();
-    Form().SaveLogoToFile();
-    EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{kNoPictureInFrame});
-    EXPECT_EQ(FPrompts.Prompts().at(0).Caption, "Warning");
-    EXPECT_EQ(FPrompts.Prompts().size(), 1u); // no file dialog
+    const struct {
+        std::int32_t Width, Height, LogoWidth, LogoHeight;
+        const char *Warning;
+    } rows[] = {{40, 40, 128, 128, kNoPictureInFrame}, {1077, 46, 400, 17, kNothingToSave}};
+    for (const auto &row : rows) {
+        FPrompts.Clear();
+        std::tie(cat.FrameLeft, cat.FrameTop, cat.FrameWidth, cat.FrameHeight, cat.LogoWidth, cat.LogoHeight) =
+            std::make_tuple(0, 0, row.Width, row.Height, row.LogoWidth, row.LogoHeight);
+        Form().ShowSelectedLogo();
+        Form().SaveLogoToFile();
+        EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{row.Warning});
+        EXPECT_EQ(FPrompts.Prompts().at(0).Caption, "Warning");
+        EXPECT_EQ(FPrompts.Prompts().size(), 1u); // no file dialog
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
