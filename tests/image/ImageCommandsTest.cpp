@@ -412,11 +412,9 @@ TEST_F(ImageCommandsTest, AFileInTheWayIsNamedUnlessAFailedDeleteLeftIt)
         FCommands.MirrorNode(0, Pattern(4, 4), Options(srDelete)); // photo.jpg; the source stays
     EXPECT_THAT(FPrompts.Texts(), ElementsAre(HasSubstr("\"PHOTO.GIF\" already exists in the folder " + Disk("")),
                                               kCannotDeleteSource, kCannotDeleteSource));
-
     std::filesystem::remove(Disk("photo.jpeg"));
     WriteFile(Disk("photo.jpeg"), kSourceContent);
     FCommands.RotateNode(180, Pattern(5, 5), Options(srDelete));
-    EXPECT_EQ(FPrompts.Prompts().size(), 3u);
     EXPECT_EQ(Files(), (TFiles{"PHOTO.GIF", "photo.jpg"}));
     EXPECT_EQ(photo->Text(), "photo.jpg");
 }

@@ -24,7 +24,8 @@
 namespace vantorel {
 namespace {
 
-// They open in the middle of the screen, not on an owner away from it.
+// They open in the middle of the screen, not on an owner away from it; the options' passwords
+// read "*", as in the login dialogs.
 TEST(DialogFrames, ShownDialogsCannotBeResizedAndOpenInTheMiddleOfTheScreen)
 {
     test::TTempDir folder;
@@ -53,7 +54,6 @@ TEST(DialogFrames, ShownDialogsCannotBeResizedAndOpenInTheMiddleOfTheScreen)
         const QPoint middle = dialog->screen()->availableGeometry().center();
         EXPECT_LE((dialog->frameGeometry().center() - middle).manhattanLength(), 2);
     }
-    // The options' passwords read "*", as in the login dialogs.
     for (QLineEdit *password : {options.Password, options.ProxyPassword}) {
         password->setText(QStringLiteral("s3cr\u00e9t"));
         EXPECT_EQ(password->displayText(), "******");
@@ -67,11 +67,9 @@ TEST(DialogFrames, TheFileDialogWritesNoSettingsOfQts)
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.Path()));
     KeepQtSettingsNowhere();
-    std::string name;
-    std::size_t filter = 0;
     test::TDialogAnswers answers; // Cancel
-    EXPECT_FALSE(
-        TQtPromptService().SaveFileDialog({"Save", {{"All", "*.png"}}, config.Path(), "a.png", "png"}, name, filter));
+    std::string name;
+    EXPECT_FALSE(TQtPromptService().OpenFileDialog({}, name));
     EXPECT_TRUE(std::filesystem::is_empty(config.Path()));
     qputenv("XDG_CONFIG_HOME", saved);
 }

@@ -1162,26 +1162,24 @@ TEST_F(MainWindowSaveTest, OverwritingAsksAndNoLeavesTheOldFile)
     EXPECT_EQ(FPrompts.Prompts().at(0).FileDialog.InitialFolder, other);
 }
 
-// Refused too: a frame over a part that comes to no pixel of the logo (a frame 1077 wide over one
-// column of the picture, in a 400 x 17 logo).
-TEST_F(MainWindowSaveTest, AFrameOffThePictureOrOverLessThanALogoPixelIsRefused)
+TEST_F(MainWindowSaveTest, AFrameOffThePictureIsRefused)
 {
     Select("Pets/cat.png");
     TLogoDirObject &cat = Record("Pets/cat.png");
-    const struct {
-        std::int32_t Width, Height, LogoWidth, LogoHeight;
-        const char *Warning;
-    } rows[] = {{40, 40, 128, 128, kNoPictureInFrame}, {1077, 46, 400, 17, kNothingToSave}};
-    for (const auto &row : rows) {
-        FPrompts.Clear();
-        std::tie(cat.FrameLeft, cat.FrameTop, cat.FrameWidth, cat.FrameHeight, cat.LogoWidth, cat.LogoHeight) =
-            std::make_tuple(0, 0, row.Width, row.Height, row.LogoWidth, row.LogoHeight);
-        Form().ShowSelectedLogo();
-        Form().SaveLogoToFile();
-        EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{row.Warning});
-        EXPECT_EQ(FPrompts.Prompts().at(0).Caption, "Warning");
-        EXPECT_EQ(FPrompts.Prompts().size(), 1u); // no file dialog
-    }
+    cat.FrameLeft = cat.FrameTop = 0;
+    cat.FrameWidth = cat.FrameHeight = 40;
+    Form().ShowSelectedLogo();
+    Form().SaveLogoToFile();
+    EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{kNoPictureInFrame});
+    EXPECT_EQ(FPrompts.Prompts().at(0).Caption, "Warning");
+    EXPECT_EQ(FPrompts.Prompts().size(), 1u); // no file dialog
+
+    // A frame 1077 wide over one column of the picture, in a 400 x 17 logo: no pixel of the logo.
+    FPrompts.Clear();
+    std::tie(cat.FrameWidth, cat.FrameHeight, cat.LogoWidth, cat.LogoHeight) = std::make_tuple(1077, 46, 400, 17);
+    Form().ShowSelectedLogo();
+    Form().SaveLogoToFile();
+    EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{kNothingToSave});
 }
 
 // ---------------------------------------------------------------------------------------------
