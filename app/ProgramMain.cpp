@@ -18,6 +18,7 @@
 #include "PictureDownload.h"
 #include "ProgramFolder.h"
 #include "ProxyAuthentication.h"
+#include "QtPromptService.h"
 #include "SendToFriend.h"
 #include "ServerRegistration.h"
 #include "SignalCloser.h"
@@ -51,6 +52,7 @@ int ProgramMain(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     // Ties the window to the installed desktop entry (its icon and name in the shell).
     QApplication::setDesktopFileName(QStringLiteral("vantorel"));
+    KeepQtSettingsNowhere(); // the file dialog's history stays out of the user's configuration
 
     InitHTTPLibrary();
     TSignalCloser signalCloser;

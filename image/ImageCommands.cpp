@@ -1,7 +1,9 @@
 #include "ImageCommands.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -19,6 +21,14 @@ const char *const kKeepAfterRotate = "Do you want to keep source file after rota
 const char *const kTargetCaption = "Target File Name";
 const char *const kTargetPrompt = "Please enter target file name: ";
 const char *const kNameTaken = "Node with the specified name already exists. Please enter another name.";
+
+// Without the name question nothing can be typed instead: the box names what is in the way.
+std::string TargetInTheWay(const std::string &folder, const std::string &entry)
+{
+    return "The file \"" + entry + "\" already exists in the folder " + folder +
+           " and is not overwritten. Rename, move or delete it, or turn on \"Ask for target file name\" in menu "
+           "\"Edit->Options\", and try again.";
+}
 const char *const kCannotDeleteSource = "Could not delete logo source file. Check if you have permissions to write "
                                         "to folder where the application is installed.";
 
@@ -66,12 +76,22 @@ void ResetFrame(TLogoDirObject &record)
 }
 
 using TWriteTarget = std::function<void(const TLogoNode *folder, const std::string &base, TExisting existing)>;
+using TLeftovers = std::vector<TImageCommands::TLeftover>;
+
+TLeftovers::iterator FindLeftover(TLeftovers &leftovers, const std::string &path)
+{
+    const std::optional<TFileStamp> stamp = FileStampOf(path);
+    return std::find_if(leftovers.begin(), leftovers.end(), [&](const TImageCommands::TLeftover &leftover) {
+        return leftover.Path == path && stamp && leftover.Stamp == *stamp;
+    });
+}
 
 // The steps the three commands share: keep or replace, the target name, the write, and then the
 // tree. Nothing in the tree changes before the file is written and, when replacing, the source
 // file is gone.
-void RunImageCommand(TLogoTree &tree, TPromptService &prompts, const char *keepQuestion, TImageFileFormat format,
-                     const TBitmap &source, const TImageCommandOptions &options, const TWriteTarget &write)
+void RunImageCommand(TLogoTree &tree, TPromptService &prompts, TLeftovers &leftovers, const char *keepQuestion,
+                     TImageFileFormat format, const TBitmap &source, const TImageCommandOptions &options,
+                     const TWriteTarget &write)
 {
     TLogoNode *node = tree.Selected();
     if (!node || node->Kind() != nkLogo || !node->Parent())
@@ -95,8 +115,19 @@ void RunImageCommand(TLogoTree &tree, TPromptService &prompts, const char *keepQ
     const std::string base(BaseName(node->Text()));
     const std::string ext = FormatExtension(format);
     std::string target = keep ? tree.MakeUniqueLogoName(parent, base) : base;
-    // Only the source's own file may be written over, and only when it is replaced.
+    // Only the source's own file may be written over, and only when it is replaced; and the
+    // program's own leftover of an earlier try.
     const std::string_view ownFile = keep ? std::string_view() : std::string_view(node->Text());
+    const std::string folder = tree.GetFolderPath(parent);
+    const auto inTheWay = [&](const std::string &name) {
+        if (HeldByOtherSibling(parent, name, node))
+            return std::vector<std::string>{name};
+        std::vector<std::string> entries = tree.EntriesInTheWay(parent, name, ownFile);
+        std::erase_if(entries, [&](const std::string &entry) {
+            return FindLeftover(leftovers, folder + entry) != leftovers.end();
+        });
+        return entries;
+    };
 
     if (options.AskTargetName) {
         for (;;) {
@@ -105,14 +136,12 @@ void RunImageCommand(TLogoTree &tree, TPromptService &prompts, const char *keepQ
             // The typed text becomes a file name in the folder: it must stay one path component.
             const bool valid = IsValidNodeName(target) && IsValidNodeName(target + ext);
             const bool free = keep ? tree.IsNameFree(parent, target) : tree.IsNameFreeExcept(parent, target, base);
-            if (valid && free && !HeldByOtherSibling(parent, target + ext, node) &&
-                tree.IsNameFreeOnDisk(parent, target + ext, ownFile))
+            if (valid && free && inTheWay(target + ext).empty())
                 break;
             prompts.ShowWarning(kNameTaken);
         }
-    } else if (HeldByOtherSibling(parent, target + ext, node) ||
-               !tree.IsNameFreeOnDisk(parent, target + ext, ownFile)) {
-        prompts.ShowWarning(kNameTaken);
+    } else if (const std::vector<std::string> blocking = inTheWay(target + ext); !blocking.empty()) {
+        prompts.ShowWarning(TargetInTheWay(folder, blocking.front()));
         return;
     }
 
@@ -120,8 +149,12 @@ void RunImageCommand(TLogoTree &tree, TPromptService &prompts, const char *keepQ
     // the very same path is written over.
     const std::string newName = target + ext;
     const std::string oldPath = tree.GetNodePath(node);
-    const bool ownPath = !keep && tree.GetFolderPath(parent) + newName == oldPath;
-    write(parent, target, ownPath ? TExisting::Replace : TExisting::Keep);
+    const std::string newPath = folder + newName;
+    const auto leftover = FindLeftover(leftovers, newPath);
+    const bool ownPath = !keep && newPath == oldPath;
+    write(parent, target, ownPath || leftover != leftovers.end() ? TExisting::Replace : TExisting::Keep);
+    if (leftover != leftovers.end())
+        leftovers.erase(leftover);
 
     if (keep) {
         auto record = std::make_unique<TLogoDirObject>(TLogoDirObject::CreateCopy(*node->Data()));
@@ -133,6 +166,8 @@ void RunImageCommand(TLogoTree &tree, TPromptService &prompts, const char *keepQ
     }
 
     if (!ownPath && !DeleteFileA(oldPath)) {
+        if (const std::optional<TFileStamp> stamp = FileStampOf(newPath))
+            leftovers.push_back({newPath, *stamp});
         prompts.ShowError(kCannotDeleteSource);
         return;
     }
@@ -229,7 +264,7 @@ TImageCommands::TImageCommands(TLogoTree &tree, TPromptService &prompts) : FTree
 
 void TImageCommands::ConvertNode(TImageFileFormat format, const TBitmap &source, const TImageCommandOptions &options)
 {
-    RunImageCommand(FTree, FPrompts, kKeepAfterConvert, format, source, options,
+    RunImageCommand(FTree, FPrompts, FLeftovers, kKeepAfterConvert, format, source, options,
                     [&](const TLogoNode *folder, const std::string &base, TExisting existing) {
                         SaveBitmapInFormat(FTree, folder, base, format, source, existing);
                     });
@@ -241,7 +276,7 @@ void TImageCommands::MirrorNode(int direction, const TBitmap &source, const TIma
     if (!node)
         return;
     const TImageFileFormat format = FormatOfLogoName(node->Text());
-    RunImageCommand(FTree, FPrompts, kKeepAfterMirror, format, source, options,
+    RunImageCommand(FTree, FPrompts, FLeftovers, kKeepAfterMirror, format, source, options,
                     [&](const TLogoNode *folder, const std::string &base, TExisting existing) {
                         SaveMirroredBitmap(FTree, folder, base, format, source, direction, existing);
                     });
@@ -253,7 +288,7 @@ void TImageCommands::RotateNode(int angle, const TBitmap &source, const TImageCo
     if (!node || (angle != 90 && angle != 180 && angle != 270))
         return;
     const TImageFileFormat format = FormatOfLogoName(node->Text());
-    RunImageCommand(FTree, FPrompts, kKeepAfterRotate, format, source, options,
+    RunImageCommand(FTree, FPrompts, FLeftovers, kKeepAfterRotate, format, source, options,
                     [&](const TLogoNode *folder, const std::string &base, TExisting existing) {
                         SaveRotatedBitmap(FTree, folder, base, format, source, angle, existing);
                     });

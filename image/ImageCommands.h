@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Bitmap.h"
+#include "FileOps.h"
 #include "ImageCodecs.h"
 #include "LogoTree.h"
 #include "OptionValues.h"
@@ -50,9 +52,18 @@ public:
     void MirrorNode(int direction, const TBitmap &source, const TImageCommandOptions &options);
     void RotateNode(int angle, const TBitmap &source, const TImageCommandOptions &options);
 
+    // A file written by a command that replaced its source, left beside it when the source
+    // could not be deleted: the program's own, so a retry may write over it as long as no other
+    // file has taken its place.
+    struct TLeftover {
+        std::string Path;
+        TFileStamp Stamp;
+    };
+
 private:
     TLogoTree &FTree;
     TPromptService &FPrompts;
+    std::vector<TLeftover> FLeftovers;
 };
 
 } // namespace vantorel

@@ -20,6 +20,11 @@ std::string SaveAsTarget(const std::string &chosen, const std::string &typeExten
     return HasLogoWriter(chosen) ? chosen : chosen + "." + typeExtension;
 }
 
+std::string SaveAsDefaultExtension(const std::string &logoName)
+{
+    return HasLogoWriter(logoName) ? AsciiLower(ExtractExtension(logoName).substr(1)) : "jpg";
+}
+
 bool WriteLogoFile(const TBitmap &logo, const std::string &logoName, const std::string &target, int jpegQuality,
                    int gifBits)
 {

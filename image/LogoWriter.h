@@ -15,6 +15,10 @@ bool HasLogoWriter(const std::string &logoName);
 // with the extension (without the dot) of the file type chosen in the dialog appended, so that the
 // name's extension always says the file's format.
 std::string SaveAsTarget(const std::string &chosen, const std::string &typeExtension);
+// The extension (without the dot) a Save As gives a name typed without one while the file type
+// "All" is chosen: that of the logo's own format, so that no other format is written unasked;
+// "jpg" for a logo whose format no writer serves.
+std::string SaveAsDefaultExtension(const std::string &logoName);
 
 // Writes a logo by the upper-cased extension of the logo's name (".BMP", ".JPG"/".JPEG",
 // ".GIF", ".PNG"); the target's own extension plays no part. Returns false, writing nothing,

@@ -357,12 +357,23 @@ bool TSourceImage::RectHitsSource(TRect r) const
     return r.Right > 0 && r.Bottom > 0 && r.Left < SourceWidth && r.Top < SourceHeight;
 }
 
-bool TSourceImage::FrameHitsSource() const
+TRect TSourceImage::FrameInSource() const
 {
     const TPoint offset = Offset();
     const TRect frame = FrameRectOf(*Node);
-    return RectHitsSource(
-        {frame.Left - offset.X, frame.Top - offset.Y, frame.Right - offset.X, frame.Bottom - offset.Y});
+    return {frame.Left - offset.X, frame.Top - offset.Y, frame.Right - offset.X, frame.Bottom - offset.Y};
+}
+
+bool TSourceImage::FrameHitsSource() const { return RectHitsSource(FrameInSource()); }
+
+bool TSourceImage::FramedPartHasPixels() const
+{
+    TRect srcRect = FrameInSource();
+    if (!RectHitsSource(srcRect))
+        return false;
+    TRect destRect{0, 0, Node->LogoWidth, Node->LogoHeight};
+    ClipToSource(srcRect, destRect);
+    return !destRect.IsEmpty();
 }
 
 void TSourceImage::ClipToSource(TRect &srcRect, TRect &destRect) const
@@ -444,9 +455,7 @@ bool TSourceImage::RenderLogo(TBitmap &dest, std::int32_t x, std::int32_t y, con
     const std::int32_t lw = Node->LogoWidth;
     const std::int32_t lh = Node->LogoHeight;
     TRect destRect{x, y, x + lw, y + lh};
-    const TPoint offset = Offset();
-    const TRect frame = FrameRectOf(*Node);
-    TRect srcRect{frame.Left - offset.X, frame.Top - offset.Y, frame.Right - offset.X, frame.Bottom - offset.Y};
+    TRect srcRect = FrameInSource();
 
     const TRect whole{0, 0, dest.Width(), dest.Height()};
     const TColor background = options.FillEmptyArea ? options.EmptyAreaColor : clWhite;

@@ -100,6 +100,9 @@ public:
     // Whether a rectangle in source pixels covers a picture pixel.
     bool RectHitsSource(TRect r) const;
     bool FrameHitsSource() const;
+    // Whether the part of the picture in the frame comes to at least one logo pixel each way: a
+    // part far narrower or lower than the frame may shrink to none at the logo's size.
+    bool FramedPartHasPixels() const;
     // Clips srcRect to the picture and shrinks and centres destRect to match.
     void ClipToSource(TRect &srcRect, TRect &destRect) const;
     // Renders the framed part into dest at (x, y), refreshes Logo and draws the grey border. When
@@ -132,6 +135,8 @@ private:
         bool operator==(const TLogoInputs &) const = default;
     };
 
+    // The frame in source pixels.
+    TRect FrameInSource() const;
     const TViewPicture &BuildViewPicture(TSourceImage *previous);
     bool TakeViewFrom(TSourceImage *previous);
     TViewInputs ViewInputs() const;

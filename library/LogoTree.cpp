@@ -196,20 +196,32 @@ bool TLogoTree::IsNameFreeExcept(const TLogoNode *parent, std::string_view name,
 
 namespace {
 
-// Whether one of a folder's entries has the base name or the whole name name, in any ASCII case:
-// on a case-blind disk a new entry of that name would land on it.
+// Whether a folder's entry has the base name or the whole name name, in any ASCII case: on a
+// case-blind disk a new entry of that name would land on it.
+bool EntryNamed(const std::string &entry, std::string_view name, std::string_view except)
+{
+    return entry != except && (SameTextAscii(BaseName(entry), name) || SameTextAscii(entry, name));
+}
+
 bool AnyEntryNamed(const std::vector<std::string> &entries, std::string_view name, std::string_view except)
 {
-    return std::any_of(entries.begin(), entries.end(), [&](const std::string &entry) {
-        return entry != except && (SameTextAscii(BaseName(entry), name) || SameTextAscii(entry, name));
-    });
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const std::string &entry) { return EntryNamed(entry, name, except); });
 }
 
 } // namespace
 
 bool TLogoTree::IsNameFreeOnDisk(const TLogoNode *parent, std::string_view name, std::string_view except) const
 {
-    return !AnyEntryNamed(FolderEntryNames(GetFolderPath(parent)), name, except);
+    return EntriesInTheWay(parent, name, except).empty();
+}
+
+std::vector<std::string> TLogoTree::EntriesInTheWay(const TLogoNode *parent, std::string_view name,
+                                                    std::string_view except) const
+{
+    std::vector<std::string> entries = FolderEntryNames(GetFolderPath(parent));
+    std::erase_if(entries, [&](const std::string &entry) { return !EntryNamed(entry, name, except); });
+    return entries;
 }
 
 std::string TLogoTree::MakeUniqueLogoName(const TLogoNode *parent, std::string_view base) const

@@ -129,6 +129,9 @@ public:
     // this base name or this very name in any ASCII case, so that a new file or folder of the
     // name neither replaces nor joins one there. The entry named exactly except does not count.
     bool IsNameFreeOnDisk(const TLogoNode *parent, std::string_view name, std::string_view except = {}) const;
+    // The entries of the parent's disk folder that keep a name from being free on disk.
+    std::vector<std::string> EntriesInTheWay(const TLogoNode *parent, std::string_view name,
+                                             std::string_view except = {}) const;
     bool IsNameFree(const TLogoNode *parent, std::string_view name) const;
     bool IsNameFreeExcept(const TLogoNode *parent, std::string_view name, std::string_view except) const;
 

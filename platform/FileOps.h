@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -33,6 +35,15 @@ bool FileExists(const std::string &path);      // a file (not a folder)
 bool DirectoryExists(const std::string &path); // a folder
 // The names in a folder, "." and ".." left out; none when it cannot be read.
 std::vector<std::string> FolderEntryNames(const std::string &folder);
+// What tells one file apart from another that later took its name: device, inode, size and the
+// time of the last change of its content.
+struct TFileStamp {
+    std::uint64_t Device = 0, Inode = 0;
+    std::int64_t Size = 0, ChangedNanoseconds = 0;
+    bool operator==(const TFileStamp &) const = default;
+};
+// The stamp of a file (not a folder); none when there is no such file.
+std::optional<TFileStamp> FileStampOf(const std::string &path);
 // A folder's name with its trailing "/"; the empty name stays empty.
 std::string WithSlash(std::string folder);
 

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 
 #include "DialogFrame.h"
 
@@ -37,6 +38,10 @@ protected:
         }
     }
 };
+
+// A menu path such as "Edit->Options" is one word to the reader, but the line breaker may break
+// it after the hyphen; a word joiner there keeps it whole and shows nothing.
+QString KeepMenuPathsWhole(QString text) { return text.replace(QStringLiteral("->"), QStringLiteral("-\u2060>")); }
 
 QMessageBox::Icon ToQtIcon(TPromptIcon icon)
 {
@@ -101,8 +106,8 @@ bool RunFileDialog(QWidget *owner, const TFileDialogRequest &request, std::strin
 
 TPromptResult TQtPromptService::MessageBox(const TMessageBoxRequest &request)
 {
-    TScreenCentred<QMessageBox> box(ToQtIcon(request.Icon), ToQt(request.Caption), ToQt(request.Text),
-                                    QMessageBox::NoButton, ShownOwner(FOwner));
+    TScreenCentred<QMessageBox> box(ToQtIcon(request.Icon), ToQt(request.Caption),
+                                    KeepMenuPathsWhole(ToQt(request.Text)), QMessageBox::NoButton, ShownOwner(FOwner));
     box.setTextFormat(Qt::PlainText); // texts are shown as they stand, whatever they hold
     if (!request.Detail.empty())
         box.setDetailedText(ToQt(request.Detail));
@@ -160,6 +165,14 @@ bool TQtPromptService::OpenFileDialog(const TFileDialogRequest &request, std::st
 bool TQtPromptService::SaveFileDialog(const TFileDialogRequest &request, std::string &fileName, std::size_t &filter)
 {
     return RunFileDialog(FOwner, request, fileName, &filter);
+}
+
+void KeepQtSettingsNowhere()
+{
+    // A path below a device file: no folder can be created there, whoever runs the program.
+    const QString nowhere = QStringLiteral("/dev/null/qt-settings");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, nowhere);
 }
 
 } // namespace vantorel

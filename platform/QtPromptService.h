@@ -23,4 +23,10 @@ private:
     QPointer<QWidget> FOwner;
 };
 
+// Qt's own dialogs keep state in a settings file of the user's ($XDG_CONFIG_HOME/QtProject.conf):
+// the file dialog its history and folders, the colour dialog its custom colours. The program
+// keeps nothing outside its own folders, so Qt's settings files are pointed at a folder that can
+// never be made: Qt reads none and writes none. Called once, before any dialog.
+void KeepQtSettingsNowhere();
+
 } // namespace vantorel

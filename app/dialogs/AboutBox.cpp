@@ -7,9 +7,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "DialogFrame.h"
+#include "DialogPlacement.h"
 #include "Icons.h"
 
 namespace vantorel {
@@ -98,6 +100,14 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     // A fixed dialog: the layout's size is the window's size.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     FitCaption(*this);
+}
+
+void TAboutBox::showEvent(QShowEvent *event)
+{
+    // Centred on the screen, not on the main window that owns it.
+    if (!event->spontaneous())
+        CentreOnScreen(*this);
+    QDialog::showEvent(event);
 }
 
 } // namespace vantorel

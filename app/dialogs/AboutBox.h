@@ -21,6 +21,9 @@ public:
     QLabel *Version = nullptr;
     QLabel *Comments = nullptr;
     QPushButton *OKButton = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace vantorel

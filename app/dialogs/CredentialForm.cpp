@@ -12,6 +12,12 @@
 
 namespace vantorel {
 
+void MaskPassword(QLineEdit &edit)
+{
+    edit.setEchoMode(QLineEdit::Password);
+    edit.setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+}
+
 TCredentialForm::TCredentialForm(const TCredentialNames &names, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QString::fromLatin1(names.formName));
@@ -21,9 +27,7 @@ TCredentialForm::TCredentialForm(const TCredentialNames &names, QWidget *parent)
     FName->setObjectName(QString::fromLatin1(names.nameField));
     FSecret = new QLineEdit(this);
     FSecret->setObjectName(QString::fromLatin1(names.secretField));
-    FSecret->setEchoMode(QLineEdit::Password);
-    // The password shows one "*" per character, whatever the style's own mask would be.
-    FSecret->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    MaskPassword(*FSecret);
 
     auto *nameLabel = new QLabel(QString::fromLatin1(names.nameLabel), this);
     nameLabel->setBuddy(FName);

@@ -8,6 +8,10 @@ class QPushButton;
 
 namespace vantorel {
 
+// Makes a line edit a password field showing one "*" per character, whatever the style's own
+// mask would be, in every dialog that asks for a password.
+void MaskPassword(QLineEdit &edit);
+
 // A login dialog: a name and a masked secret, each with its label, over OK and Cancel. Its size
 // is fixed and it shows centred on the screen. Created once; its fields keep their text.
 class TCredentialForm : public QDialog {

@@ -23,8 +23,10 @@
 #include "AboutBox.h"
 #include "BrowserLauncher.h"
 #include "ColorButton.h"
+#include "CredentialForm.h"
 #include "DamagedFile.h"
 #include "DialogFrame.h"
+#include "DialogPlacement.h"
 #include "ExchangeThread.h"
 #include "FileOps.h"
 #include "ItemHighlight.h"
@@ -84,7 +86,7 @@ QLineEdit *MakeEdit(bool secret = false)
 {
     auto *edit = new QLineEdit;
     if (secret)
-        edit->setEchoMode(QLineEdit::Password);
+        MaskPassword(*edit);
     return edit;
 }
 
@@ -200,10 +202,11 @@ void TOptionsForm::StartNewVersionCheck()
             TExchangeThread::Start(std::move(check), [this](TExchangeThread &done) {
                 NewVersionCheckDone(static_cast<TNewVersionCheckThread &>(done));
             }));
-    } catch (const std::exception &) {
-        // A proxy port that is no number, or no thread to be had: the check is skipped as
-        // silently as it would have failed.
+    } catch (const std::exception &e) {
+        // A proxy port that is no number, or no thread to be had: the check cannot start, which
+        // is told; start-up goes on without it.
         ClearVersionCheckProxyParams();
+        FPrompts.ShowError(e.what());
     }
 }
 
@@ -510,8 +513,10 @@ void TOptionsForm::showEvent(QShowEvent *event)
 {
     // The options may have changed since the last showing (a properties or login dialog); a
     // window shown again by the desktop, after being minimised, keeps the edits.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         ShowOptions();
+        CentreOnScreen(*this); // not on the main window
+    }
     QDialog::showEvent(event);
 }
 

@@ -64,6 +64,9 @@ inline constexpr int WM_IMAGEURLPENDING = 1025;
 inline constexpr const char *kHelpFileName = "vantorelhelp.hlp";
 inline constexpr const char *kNoPictureInFrame =
     "There is no part of source picture in the selection area. Please select some part of picture and try again";
+inline constexpr const char *kNothingToSave = "The part of source picture in the selection area is less than one "
+                                              "pixel wide or high at this logo size, so there is nothing to save. "
+                                              "Please select a bigger part of picture and try again";
 
 // The main window: owner of the logo tree, the phone catalogue, the service parameters, the logo
 // template and the image document of the shown logo. It starts the program's subsystems, shows

@@ -221,6 +221,12 @@ void TMainAppForm::SaveLogoToFile()
         FPrompts->ShowWarning(kNoPictureInFrame);
         return;
     }
+    // Without the empty area filled, a part far narrower or lower than the frame may come to no
+    // pixel of the logo: no file could hold it.
+    if (FSourceImage->Logo.Empty() && !FSourceImage->FramedPartHasPixels()) {
+        FPrompts->ShowWarning(kNothingToSave);
+        return;
+    }
     // The logo as it is now: the document may be rebuilt (a resize of the pane) while the
     // dialogs are open.
     const TBitmap logo = FSourceImage->Logo;
@@ -228,7 +234,7 @@ void TMainAppForm::SaveLogoToFile()
     request.Filters = kPictureFilters;
     request.FileName = node->Text();
     request.InitialFolder = FLastSaveFolder;
-    request.DefaultExtension = "jpg";
+    request.DefaultExtension = SaveAsDefaultExtension(node->Text());
     std::string chosen;
     std::size_t fileType = 0;
     if (!FPrompts->SaveFileDialog(request, chosen, fileType))

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ImageCodecs.h"
@@ -19,6 +20,8 @@ namespace {
 using test::ReadFile;
 using test::TTempDir;
 using test::WriteFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 const std::string kKeepAfterConvert = "Do you want to keep source file after image conversion?";
 const std::string kKeepAfterMirror = "Do you want to keep source file after mirrorring image?";
@@ -396,6 +399,26 @@ TEST_F(ImageCommandsTest, AWriteErrorRaisesBeforeTheTreeChanges)
     EXPECT_TRUE(FPrompts.Prompts().empty());
 }
 
+// Without the name question a file in the way of the result is named and kept; a file that a
+// failed delete of the source left behind is the program's own, and a retry writes over it.
+TEST_F(ImageCommandsTest, AFileInTheWayIsNamedUnlessAFailedDeleteLeftIt)
+{
+    TLogoNode *photo = Logo("photo.jpeg", false);
+    std::filesystem::create_directory(Disk("photo.jpeg")); // a folder: no file to delete
+    FTree.Select(photo);
+    WriteFile(Disk("PHOTO.GIF"), "someone's file");
+    FCommands.ConvertNode(iffGIF, Pattern(4, 4), Options(srDelete));
+    for (int retry = 0; retry < 2; ++retry)
+        FCommands.MirrorNode(0, Pattern(4, 4), Options(srDelete)); // photo.jpg; the source stays
+    EXPECT_THAT(FPrompts.Texts(), ElementsAre(HasSubstr("\"PHOTO.GIF\" already exists in the folder " + Disk("")),
+                                              kCannotDeleteSource, kCannotDeleteSource));
+    std::filesystem::remove(Disk("photo.jpeg"));
+    WriteFile(Disk("photo.jpeg"), kSourceContent);
+    FCommands.RotateNode(180, Pattern(5, 5), Options(srDelete));
+    EXPECT_EQ(Files(), (TFiles{"PHOTO.GIF", "photo.jpg"}));
+    EXPECT_EQ(photo->Text(), "photo.jpg");
+}
+
 // A damaged index can hold two logos of one base name; replacing one must not write over the
 // other's file.
 TEST_F(ImageCommandsTest, ReplacingNeverWritesOverAnotherLogosFile)
@@ -403,7 +426,7 @@ TEST_F(ImageCommandsTest, ReplacingNeverWritesOverAnotherLogosFile)
     SelectedLogo("sunset.jpg");
     Logo("sunset.png");
     FCommands.ConvertNode(iffPNG, Pattern(4, 4), Options(srDelete));
-    EXPECT_EQ(FPrompts.Texts(), TNames{kNameTaken});
+    EXPECT_THAT(FPrompts.Texts(), ElementsAre(HasSubstr("\"sunset.png\" already exists")));
     EXPECT_EQ(Names(), (TNames{"sunset.jpg", "sunset.png"}));
     EXPECT_EQ(ReadFile(Disk("sunset.png")), kSourceContent);
     EXPECT_EQ(ReadFile(Disk("sunset.jpg")), kSourceContent);

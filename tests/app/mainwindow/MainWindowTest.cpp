@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QAbstractButton>
@@ -1098,7 +1099,7 @@ TEST_F(MainWindowSaveTest, SaveWritesTheRenderedLogoAndRemembersItsFolder)
     ASSERT_EQ(FPrompts.Prompts().size(), 1u);
     const TFileDialogRequest &request = FPrompts.Prompts()[0].FileDialog;
     EXPECT_EQ(request.FileName, "cat.png");
-    EXPECT_EQ(request.DefaultExtension, "jpg");
+    EXPECT_EQ(request.DefaultExtension, "png"); // the logo's own format for a name without extension
     EXPECT_EQ(request.InitialFolder, "");
     EXPECT_EQ(request.Filters.size(), 6u);
     ASSERT_TRUE(Exists(first));
@@ -1128,7 +1129,8 @@ TEST_F(MainWindowSaveTest, TheChosenNameOrElseTheDialogsFileTypeDecidesTheFormat
     } cases[] = {
         {"Pets/bird.bmp", "a.png", 0, "a.png", png},    {"Pets/bird.bmp", "b.JPG", 4, "b.JPG", jpeg},
         {"Pets/cat.png", "d.gif", 5, "d.gif", gif},     {"Pets/dog.jpeg", "e.bmp", 0, "e.bmp", bmp},
-        {"Pets/dog.jpeg", "f", 5, "f.png", png},        {"Pets/bird.bmp", "g", 0, "g.jpg", jpeg},
+        {"Pets/dog.jpeg", "f", 5, "f.png", png},        {"Pets/bird.bmp", "g", 0, "g.bmp", bmp},
+        {"Pets/cat.png", "h", 0, "h.png", png},         {"Pets/dog.jpeg", "j", 0, "j.jpeg", jpeg},
         {"Pets/cat.png", "i.tif", 3, "i.tif.bmp", bmp}, {"Pets/scan.tif", "scan.tif", 0, "scan.tif.jpg", jpeg},
     };
     for (const TCase &c : cases) {
@@ -1182,6 +1184,13 @@ TEST_F(MainWindowSaveTest, AFrameOffThePictureIsRefused)
     EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{kNoPictureInFrame});
     EXPECT_EQ(FPrompts.Prompts().at(0).Caption, "Warning");
     EXPECT_EQ(FPrompts.Prompts().size(), 1u); // no file dialog
+
+    // A frame 1077 wide over one column of the picture, in a 400 x 17 logo: no pixel of the logo.
+    FPrompts.Clear();
+    std::tie(cat.FrameWidth, cat.FrameHeight, cat.LogoWidth, cat.LogoHeight) = std::make_tuple(1077, 46, 400, 17);
+    Form().ShowSelectedLogo();
+    Form().SaveLogoToFile();
+    EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{kNothingToSave});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -120,11 +120,14 @@ TEST_F(NewVersionCheckTest, TheCheckAsksOnlyWhenOnAndWithTheProxysCredentials)
         const char *What;
         std::string Options;
         bool Asks;
+        std::vector<std::string> Boxes = {};
     } cases[] = {
         {"the option is off", std::string(kNoProxy) + "<checknewversion value=\"no\"/>", false},
         {"the proxy's password is missing", manualProxy + "<proxylogin value=\"joe\"/>", false},
         {"a proxy port that is no number",
-         "<proxysource value=\"manual\"/><proxyhost value=\"127.0.0.1\"/><proxyport value=\"80a\"/>", false},
+         "<proxysource value=\"manual\"/><proxyhost value=\"127.0.0.1\"/><proxyport value=\"80a\"/>",
+         false,
+         {"'80a' is not a valid integer value"}},
         {"the proxy with both credentials", manualProxy + "<proxylogin value=\"joe\"/><proxypassword value=\"pw\"/>",
          true},
     };
@@ -138,11 +141,12 @@ TEST_F(NewVersionCheckTest, TheCheckAsksOnlyWhenOnAndWithTheProxysCredentials)
         Finish();
         EXPECT_EQ(FService.RequestCount(), before + (c.Asks ? 1 : 0)) << c.What;
         EXPECT_EQ(FOptions->AppVerConn.ProxyParams, TProxyParams{}) << c.What;
+        EXPECT_EQ(FPrompts.Texts(), c.Boxes) << c.What; // a check that cannot start says why
+        FPrompts.Clear();
     }
     // The last request came through the proxy, which took the credentials.
     EXPECT_TRUE(FService.Requests().back().Header("Via").has_value());
     EXPECT_TRUE(FDialogs.Shown.empty());
-    EXPECT_TRUE(FPrompts.Texts().empty());
 }
 
 } // namespace
