@@ -203,12 +203,6 @@ bool EntryNamed(const std::string &entry, std::string_view name, std::string_vie
     return entry != except && (SameTextAscii(BaseName(entry), name) || SameTextAscii(entry, name));
 }
 
-bool AnyEntryNamed(const std::vector<std::string> &entries, std::string_view name, std::string_view except)
-{
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const std::string &entry) { return EntryNamed(entry, name, except); });
-}
-
 } // namespace
 
 bool TLogoTree::IsNameFreeOnDisk(const TLogoNode *parent, std::string_view name, std::string_view except) const
