@@ -67,6 +67,9 @@ inline constexpr const char *kNoPictureInFrame =
 inline constexpr const char *kNothingToSave = "The part of source picture in the selection area is less than one "
                                               "pixel wide or high at this logo size, so there is nothing to save. "
                                               "Please select a bigger part of picture and try again";
+inline constexpr const char *kNothingToUpload = "The part of source picture in the selection area is less than one "
+                                                "pixel wide or high at this logo size, so there is nothing to upload. "
+                                                "Please select a bigger part of picture and try again";
 
 // The main window: owner of the logo tree, the phone catalogue, the service parameters, the logo
 // template and the image document of the shown logo. It starts the program's subsystems, shows
@@ -184,6 +187,9 @@ public:
     void UpdateImageStatusBar();
     void Open1Click();
     void SaveLogoToFile();
+    // Whether the frame gives the logo a pixel to write; warns why not (nothingText: the logo has
+    // no pixel at its size).
+    bool FramedPartIsWritable(const char *nothingText);
     void Newfolder1Click();
     void RenameMenuItemClick();
     void DeleteMenuItemClick();

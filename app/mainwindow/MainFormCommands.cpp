@@ -212,21 +212,28 @@ void TMainAppForm::Open1Click()
     });
 }
 
+bool TMainAppForm::FramedPartIsWritable(const char *nothingText)
+{
+    if (!FSourceImage->FrameHitsSource()) {
+        FPrompts->ShowWarning(kNoPictureInFrame);
+        return false;
+    }
+    // Without the empty area filled, a part far narrower or lower than the frame may come to no
+    // pixel of the logo: no file could hold it.
+    if (FSourceImage->Logo.Empty() && !FSourceImage->FramedPartHasPixels()) {
+        FPrompts->ShowWarning(nothingText);
+        return false;
+    }
+    return true;
+}
+
 void TMainAppForm::SaveLogoToFile()
 {
     TLogoNode *node = FLogoTree.Selected();
     if (!node || node->Kind() != nkLogo || !FSourceImage || !FOptionsForm)
         return;
-    if (!FSourceImage->FrameHitsSource()) {
-        FPrompts->ShowWarning(kNoPictureInFrame);
+    if (!FramedPartIsWritable(kNothingToSave))
         return;
-    }
-    // Without the empty area filled, a part far narrower or lower than the frame may come to no
-    // pixel of the logo: no file could hold it.
-    if (FSourceImage->Logo.Empty() && !FSourceImage->FramedPartHasPixels()) {
-        FPrompts->ShowWarning(kNothingToSave);
-        return;
-    }
     // The logo as it is now: the document may be rebuilt (a resize of the pane) while the
     // dialogs are open.
     const TBitmap logo = FSourceImage->Logo;

@@ -59,10 +59,8 @@ void TMainAppForm::UploadButtonClick()
     TLogoNode *node = FLogoTree.Selected();
     if (!node || node->Kind() != nkLogo || !FSourceImage || !FOptionsForm)
         return;
-    if (!FSourceImage->FrameHitsSource()) {
-        FPrompts->ShowWarning(kNoPictureInFrame);
+    if (!FramedPartIsWritable(kNothingToUpload))
         return;
-    }
     if (FSysAuthForm && !AskSystemAuthorization(*FOptionsForm, *FSysAuthForm))
         return;
     if (FProxyAuthForm && !AskProxyAuthentication(*FOptionsForm, *FProxyAuthForm))

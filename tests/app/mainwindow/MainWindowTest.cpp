@@ -1190,7 +1190,8 @@ TEST_F(MainWindowSaveTest, AFrameOffThePictureIsRefused)
     std::tie(cat.FrameWidth, cat.FrameHeight, cat.LogoWidth, cat.LogoHeight) = std::make_tuple(1077, 46, 400, 17);
     Form().ShowSelectedLogo();
     Form().SaveLogoToFile();
-    EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{kNothingToSave});
+    Form().UploadButtonClick(); // nor a file to upload, and no login asked
+    EXPECT_EQ(FPrompts.Texts(), (std::vector<std::string>{kNothingToSave, kNothingToUpload}));
 }
 
 // ---------------------------------------------------------------------------------------------
