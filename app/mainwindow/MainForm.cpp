@@ -776,8 +776,10 @@ void TMainAppForm::ShutdownApplication()
     if (FShutDown)
         return;
     FShutDown = true;
-    // Each writer reports its own failure; the next file is written all the same.
-    SaveAppState(FLogoTree, FXMLSource, *FPrompts);
+    // Each writer reports its own failure; the next file is written all the same. An end before
+    // the first activation restored the selection would write the root over the stored one.
+    if (FActivatedOnce)
+        SaveAppState(FLogoTree, FXMLSource, *FPrompts);
     if (FOptionsForm)
         FOptionsForm->SaveOptions();
     // A write that waits is this one; one under way ends first.

@@ -207,13 +207,17 @@ TEST_F(Startup, TerminationWritesStateOptionsAndIndexInThatOrder)
     EXPECT_NE(index.find(R"(uploadurl="http://wap/x")"), std::string::npos);
 }
 
-TEST_F(Startup, InterruptEndsTheProgramTheSameOrderlyWay)
+TEST_F(Startup, InterruptAndHangUpEndTheProgramTheSameOrderlyWay)
 {
-    QProcess *program = Start();
-    ASSERT_TRUE(WaitForWindow(program));
-    EndOrderly(program, SIGINT);
-    EXPECT_TRUE(Exists(Folder() + "options.xml"));
-    EXPECT_NE(ReadFile(Folder() + "logodirectory.xml"), kIndex);
+    for (const int signal : {SIGINT, SIGHUP}) {
+        fs::remove(Folder() + "options.xml");
+        WriteFile(Folder() + "logodirectory.xml", kIndex);
+        QProcess *program = Start();
+        ASSERT_TRUE(WaitForWindow(program));
+        EndOrderly(program, signal);
+        EXPECT_TRUE(Exists(Folder() + "options.xml")) << signal;
+        EXPECT_NE(ReadFile(Folder() + "logodirectory.xml"), kIndex) << signal;
+    }
 }
 
 TEST_F(Startup, TerminationWhileAStartUpBoxIsOpenStillEndsInOrder)
@@ -221,12 +225,19 @@ TEST_F(Startup, TerminationWhileAStartUpBoxIsOpenStillEndsInOrder)
     // A damaged options file makes start-up show its box; the window answers its channel from
     // the box's loop.
     WriteFile(Folder() + "options.xml", "<options><login value=");
-    QProcess *program = Start();
+    // On an X server the window's activation comes later than the end of start-up, as it does
+    // with a window manager.
+    const QString display = StartXServer();
+    ASSERT_FALSE(display.isEmpty()) << "the X server names its display";
+    QProcess *program = Start({}, display);
     ASSERT_TRUE(WaitForWindow(program));
     TWriteOrder order(Folder());
     EndOrderly(program, SIGTERM);
-    EXPECT_EQ(order.Names(),
-              (std::vector<std::string>{"appstate.xml", "options.xml.damaged", "options.xml", "logodirectory.xml"}));
+    // The state is written only if the first activation came before the end and restored it.
+    std::vector<std::string> names = order.Names();
+    std::erase(names, "appstate.xml");
+    EXPECT_EQ(names, (std::vector<std::string>{"options.xml.damaged", "options.xml", "logodirectory.xml"}));
+    EXPECT_NE(ReadFile(Folder() + "appstate.xml").find(R"(<activenodepath value="Pets/cat.jpg")"), std::string::npos);
 }
 
 TEST_F(Startup, SecondInstanceEndsWithoutWritingAnyFile)
