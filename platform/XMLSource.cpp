@@ -1,10 +1,14 @@
 #include "XMLSource.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <system_error>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +32,97 @@ struct FdGuard {
             ::close(fd);
     }
 };
+
+// A buffer that the parser's own allocator made, so that the document can take it over.
+struct TParserBufferFree {
+    void operator()(void *buffer) const { pugi::get_memory_deallocation_function()(buffer); }
+};
+using TParserBuffer = std::unique_ptr<char, TParserBufferFree>;
+
+TParserBuffer NewParserBuffer(std::size_t size)
+{
+    return TParserBuffer(static_cast<char *>(pugi::get_memory_allocation_function()(size ? size : 1)));
+}
+
+bool IsXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string AsciiLowered(std::string_view text)
+{
+    std::string lowered(text);
+    for (char &c : lowered)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lowered;
+}
+
+// The encoding the XML declaration at the start of an 8-bit text names; empty when there is no
+// declaration or it names none. A text with a byte order mark, or in 16 or 32 bits, is the
+// parser's to recognise.
+std::string DeclaredEncoding(std::string_view text)
+{
+    if (!text.starts_with("<?xml") || text.size() < 6 || !IsXMLSpace(text[5]))
+        return {};
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    at += 8;
+    while (at < declaration.size() && IsXMLSpace(declaration[at]))
+        ++at;
+    if (at >= declaration.size() || declaration[at] != '=')
+        return {};
+    ++at;
+    while (at < declaration.size() && IsXMLSpace(declaration[at]))
+        ++at;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const std::size_t end = declaration.find(declaration[at], at + 1);
+    return end == std::string_view::npos ? std::string() : std::string(declaration.substr(at + 1, end - at - 1));
+}
+
+// Whether the parser reads text of this declared encoding itself: UTF-8, and the 16 and 32 bit
+// names, which on 8-bit text are a writer's slip the parser reads as UTF-8.
+bool ParserReadsEncoding(const std::string &encoding)
+{
+    const std::string name = AsciiLowered(encoding);
+    return name.empty() || name == "utf-8" || name == "utf8" || name.starts_with("utf-16") ||
+           name.starts_with("utf-32") || name.starts_with("ucs-");
+}
+
+// Decodes 8-bit text of the declared encoding into UTF-8 (glibc's iconv knows them). An encoding
+// it does not know, or a byte that is no character of it, raises EXMLError: a character is never
+// replaced or dropped unseen.
+std::string DecodeToUTF8(std::string_view text, const std::string &encoding, const std::string &fileName)
+{
+    // An encoding name as XML allows it; no iconv suffix such as //TRANSLIT or //IGNORE may pass.
+    bool valid = !encoding.empty() && std::isalpha(static_cast<unsigned char>(encoding[0]));
+    for (const char c : encoding)
+        valid = valid && (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-');
+    const iconv_t converter = valid ? ::iconv_open("UTF-8", encoding.c_str()) : reinterpret_cast<iconv_t>(-1);
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        throw EXMLError(fileName + ": unknown encoding \"" + encoding + "\"");
+    std::string out;
+    char *in = const_cast<char *>(text.data());
+    std::size_t inLeft = text.size();
+    std::size_t written = 0;
+    std::size_t result = 0;
+    do {
+        // Grown while the output runs out of room; most characters take one to three bytes.
+        out.resize(out.size() + inLeft * 2 + 16);
+        char *next = out.data() + written;
+        std::size_t outLeft = out.size() - written;
+        result = ::iconv(converter, &in, &inLeft, &next, &outLeft);
+        if (result != static_cast<std::size_t>(-1))
+            result = ::iconv(converter, nullptr, nullptr, &next, &outLeft); // the end of a shifted state
+        written = out.size() - outLeft;
+    } while (result == static_cast<std::size_t>(-1) && errno == E2BIG);
+    ::iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1) || inLeft != 0)
+        throw EXMLError(fileName + ": byte " + std::to_string(text.size() - inLeft) + " is no " + encoding +
+                        " character");
+    out.resize(written);
+    return out;
+}
 
 struct TStringWriter : pugi::xml_writer {
     std::string Text;
@@ -76,24 +171,36 @@ void TXMLSource::Open()
     if (static_cast<std::uint64_t>(st.st_size) > FMaxFileSize)
         throw EXMLError("File too large: " + FFileName);
 
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void *buffer = pugi::get_memory_allocation_function()(size ? size : 1);
+    std::size_t size = static_cast<std::size_t>(st.st_size);
+    TParserBuffer buffer = NewParserBuffer(size);
     if (!buffer)
         throw EXMLError("Out of memory reading " + FFileName);
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(in.fd, static_cast<char *>(buffer) + got, size - got);
+        const ssize_t n = ::read(in.fd, buffer.get() + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            pugi::get_memory_deallocation_function()(buffer);
+        if (n <= 0)
             throw EXMLError(SystemReason("Cannot read", FFileName));
-        }
         got += static_cast<std::size_t>(n);
+    }
+    // The parser itself knows UTF-8, UTF-16, UTF-32 and Latin-1 only, and would take the bytes
+    // of any other 8-bit encoding (windows-1252, the usual one of files written on Windows) for
+    // UTF-8.
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    const std::string declared = DeclaredEncoding(std::string_view(buffer.get(), size));
+    if (!ParserReadsEncoding(declared)) {
+        const std::string text = DecodeToUTF8(std::string_view(buffer.get(), size), declared, FFileName);
+        size = text.size();
+        buffer = NewParserBuffer(size);
+        if (!buffer)
+            throw EXMLError("Out of memory reading " + FFileName);
+        std::memcpy(buffer.get(), text.data(), size);
+        encoding = pugi::encoding_utf8;
     }
     // The document takes the buffer over, whatever the result.
     const pugi::xml_parse_result result =
-        FDocument.load_buffer_inplace_own(buffer, size, pugi::parse_default | pugi::parse_fragment);
+        FDocument.load_buffer_inplace_own(buffer.release(), size, pugi::parse_default | pugi::parse_fragment, encoding);
     if (!result)
         throw EXMLError(FFileName + ": " + result.description());
     if (!FDocument.document_element())

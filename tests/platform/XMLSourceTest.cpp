@@ -58,6 +58,36 @@ TEST_F(XMLSourceTest, RefusesWhatIsNotOneWellFormedDocument)
     }
 }
 
+TEST_F(XMLSourceTest, DecodesTheDeclaredEncodingOrRefusesTheFile)
+{
+    struct TCase {
+        const char *Encoding;
+        std::string Bytes;
+        const char *Read; // nullptr: refused
+    };
+    const TCase cases[] = {
+        {"windows-1252", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"ISO-8859-15", "\xA4", "\xE2\x82\xAC"},
+        {"iso-8859-1", "\xE9", "\xC3\xA9"},
+        {"Shift_JIS", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"UTF-8", "\xC3\xA9", "\xC3\xA9"},
+        {"windows-1252", "\x81", nullptr}, // no character of the encoding
+        {"x-no-such-encoding", "e", nullptr},
+        {"UTF-8//IGNORE", "e", nullptr},
+    };
+    for (const TCase &c : cases) {
+        const std::string text = std::string("<?xml version=\"1.0\" encoding='") + c.Encoding + "'?>\n<root login=\"" +
+                                 c.Bytes + "\"/>";
+        if (c.Read) {
+            Open(text);
+            EXPECT_EQ(FXml.DocumentElement().GetAttribute("login"), c.Read) << c.Encoding;
+        } else {
+            EXPECT_THROW(Open(text), EXMLError) << c.Encoding;
+        }
+        FXml.Close();
+    }
+}
+
 TEST_F(XMLSourceTest, RefusesMissingFilesFoldersAndFilesOverTheLimit)
 {
     FXml.SetFileName(FDir / "absent.xml");
