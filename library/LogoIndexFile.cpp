@@ -140,7 +140,9 @@ bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts
     bool corrupt = false;
     bool failed = false;
     try {
-        TXMLReadScope scope(xml, path);
+        // A file cut short (a crash, a full disk) still gives the nodes before the cut.
+        std::string damage;
+        TXMLReadScope scope(xml, path, &damage);
         const TXMLNode document = xml.DocumentElement();
         if (AsciiLower(document.NodeName()) != "logodirectory") {
             corrupt = true;
@@ -149,7 +151,9 @@ bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts
             for (const TXMLNode &child : document.ChildNodes())
                 if (child.IsElement())
                     LoadLogoDirNode(tree, child, root, rootFolder, 1);
-            tree.Expand(root);
+            failed = !damage.empty();
+            if (!failed)
+                tree.Expand(root);
         }
     } catch (const std::exception &) {
         failed = true;

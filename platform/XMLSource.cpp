@@ -124,6 +124,20 @@ std::string DecodeToUTF8(std::string_view text, const std::string &encoding, con
     return out;
 }
 
+// The element the parser made last: the last element in document order.
+pugi::xml_node LastElement(pugi::xml_node node)
+{
+    pugi::xml_node last;
+    for (;;) {
+        pugi::xml_node child = node.last_child();
+        while (child && child.type() != pugi::node_element)
+            child = child.previous_sibling();
+        if (!child)
+            return last;
+        last = node = child;
+    }
+}
+
 struct TStringWriter : pugi::xml_writer {
     std::string Text;
     void write(const void *data, size_t size) override { Text.append(static_cast<const char *>(data), size); }
@@ -151,13 +165,17 @@ void TXMLNode::SetAttribute(const char *name, std::int32_t value)
     FNode.append_attribute(name).set_value(std::to_string(value).c_str());
 }
 
-void TXMLSource::Open()
+void TXMLSource::Open() { OpenDocument(false); }
+
+std::string TXMLSource::OpenUpToDamage() { return OpenDocument(true); }
+
+std::string TXMLSource::OpenDocument(bool keepWhatParses)
 {
     FDocument.reset();
     FActive = false;
     if (FFileName.empty()) {
         FActive = true;
-        return;
+        return {};
     }
 
     FdGuard in{::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -201,8 +219,17 @@ void TXMLSource::Open()
     // The document takes the buffer over, whatever the result.
     const pugi::xml_parse_result result =
         FDocument.load_buffer_inplace_own(buffer.release(), size, pugi::parse_default | pugi::parse_fragment, encoding);
-    if (!result)
-        throw EXMLError(FFileName + ": " + result.description());
+    std::string damage;
+    if (!result) {
+        damage = FFileName + ": " + result.description() + " at byte " + std::to_string(result.offset);
+        if (!keepWhatParses)
+            throw EXMLError(damage);
+        // The parser keeps what it built before the damage. An element whose start tag was cut
+        // has only some of its attributes, the last of them perhaps cut as well: it goes.
+        if (result.status == pugi::status_bad_start_element || result.status == pugi::status_bad_attribute)
+            if (pugi::xml_node cut = LastElement(FDocument))
+                cut.parent().remove_child(cut);
+    }
     if (!FDocument.document_element())
         throw EXMLError(FFileName + ": no document element");
     // Parsed as a fragment so that nothing beside the document element is dropped unseen: a
@@ -217,6 +244,7 @@ void TXMLSource::Open()
     if (elements != 1)
         throw EXMLError(FFileName + ": more than one document element");
     FActive = true;
+    return damage;
 }
 
 void TXMLSource::Close()

@@ -40,6 +40,7 @@
 #include "LogCategories.h"
 #include "LogoIndexFile.h"
 #include "LogoTreeModel.h"
+#include "LogoTreeRecovery.h"
 #include "OptionsForm.h"
 #include "ProgramFolder.h"
 #include "ProxySetup.h"
@@ -619,7 +620,12 @@ void TMainAppForm::InitMainWindow()
         PhoneMake->addItem(QString::fromStdString(make.Name));
     PhoneMake->setCurrentIndex(-1);
     vantorel::LoadParameters(FProgramFolder, FXMLSource, *FPrompts, FParameters);
-    FIndexSaver.SetDamaged(!LoadLogoDirectory(FLogoTree, FXMLSource, *FPrompts));
+    const bool indexWhole = LoadLogoDirectory(FLogoTree, FXMLSource, *FPrompts);
+    FIndexSaver.SetDamaged(!indexWhole);
+    // What the damaged index no longer lists is still on disk: without its nodes, the next write
+    // of the index would drop it for good.
+    if (!indexWhole)
+        AddUnlistedDiskEntries(FLogoTree, *FLogoTemplate);
     LoadHandCursors();
     FSourceImage.reset();
     FCurrentLogo = nullptr;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include "LogoTreeRecovery.h"
 #include "TestSupport.h"
 
 namespace vantorel {
@@ -366,13 +367,58 @@ std::string Garbage()
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LogoIndexHostileTest,
-    ::testing::Values(
-        HostileCase{"Truncated", R"(<logodirectory><logodirnode nodekind="logo" nodename="a.jpg"/><logodirnode nodek)"},
-        HostileCase{"UnclosedRoot", R"(<logodirectory><logodirnode nodekind="logo" nodename="a.jpg"/>)"},
-        HostileCase{"MismatchedTags", R"(<logodirectory><logodirnode></logodirectory></logodirnode>)"},
-        HostileCase{"BinaryGarbage", Garbage()}, HostileCase{"NulBytes", std::string("\0\0\0\0<logodirectory/>", 20)},
-        HostileCase{"Empty", ""}, HostileCase{"NoDocumentElement", "<?xml version=\"1.0\"?>\n<!-- nothing here -->\n"}),
+    ::testing::Values(HostileCase{"MismatchedTags", R"(<logodirectory><logodirnode></logodirectory></logodirnode>)"},
+                      HostileCase{"BinaryGarbage", Garbage()},
+                      HostileCase{"NulBytes", std::string("\0\0\0\0<logodirectory/>", 20)}, HostileCase{"Empty", ""},
+                      HostileCase{"NoDocumentElement", "<?xml version=\"1.0\"?>\n<!-- nothing here -->\n"}),
     [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(LogoIndexFileTest, AnIndexCutShortKeepsWhatWasReadAndTheDiskGivesBackTheRest)
+{
+    const std::string whole = R"(<?xml version="1.0"?><logodirectory>)"
+                              R"(<logodirnode nodekind="logo" nodename="a.jpg" frameleft="5" logowidth="40"/>)"
+                              R"(<logodirnode nodekind="folder" nodename="F">)"
+                              R"(<logodirnode nodekind="logo" nodename="c.jpg" frameleft="7"/>)"
+                              R"(<logodirnode nodekind="folder" nodename="G"/></logodirnode></logodirectory>)";
+    struct TCase {
+        const char *CutAfter; // the file ends with the first such text
+        const char *Read;
+    };
+    const TCase cases[] = {
+        {R"(nodename="c.jp)", "a.jpg F/[]"},                     // in a value: the cut entry goes
+        {R"(frameleft="7")", "a.jpg F/[]"},                      // in a start tag
+        {R"(nodename="F">)", "a.jpg F/[]"},                      // after a folder's start tag
+        {R"(frameleft="7"/>)", "a.jpg F/[c.jpg]"},               // after a whole entry
+        {R"(nodename="G"/></logodirn)", "a.jpg F/[c.jpg G/[]]"}, // in an end tag
+    };
+    // On disk also b.png, F/G/d.gif, and what is no picture of the library.
+    for (const char *file : {"a.jpg", "b.png", "F/c.jpg", "F/G/d.gif", "F/notes.txt", "F/.hidden.jpg"})
+        MakeFile(file);
+    std::filesystem::create_symlink(Library("a.jpg"), Library("link.jpg"));
+    TLogoDirObject logoTemplate;
+    logoTemplate.PhoneMakeId = 2;
+    logoTemplate.LogoWidth = 96;
+    for (const TCase &c : cases) {
+        TLogoTree tree(Dir.Path());
+        tree.CreateRootNode();
+        Prompts.Clear();
+        WriteIndex(whole.substr(0, whole.find(c.CutAfter) + std::string(c.CutAfter).size()));
+        EXPECT_FALSE(LoadLogoDirectory(tree, Xml, Prompts)) << c.CutAfter;
+        EXPECT_EQ(Prompts.Texts(), std::vector<std::string>{kLoadError}) << c.CutAfter;
+        EXPECT_FALSE(tree.Root()->Expanded()) << c.CutAfter;
+        EXPECT_EQ(Outline(tree.Root()), c.Read) << c.CutAfter;
+        ExpectDocumentClosed();
+
+        AddUnlistedDiskEntries(tree, logoTemplate);
+        const std::string recovered = Outline(tree.Root());
+        EXPECT_TRUE(recovered == "a.jpg F/[c.jpg G/[d.gif]] b.png" || recovered == "a.jpg F/[G/[d.gif] c.jpg] b.png")
+            << c.CutAfter << ": " << recovered;
+        EXPECT_EQ(Describe(*tree.Root()->Item(0)->Data()), "frame=5,0,16x16 phone=-1/-1 size=40x16 fit=3 keep=no url=");
+        TLogoDirObject fromTemplate = logoTemplate;
+        fromTemplate.Name = "b.png";
+        EXPECT_TRUE(*tree.Root()->Item(2)->Data() == fromTemplate);
+    }
+}
 
 TEST_F(LogoIndexFileTest, FileOverTheSizeLimitIsRefused)
 {

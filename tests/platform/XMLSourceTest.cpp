@@ -76,8 +76,8 @@ TEST_F(XMLSourceTest, DecodesTheDeclaredEncodingOrRefusesTheFile)
         {"UTF-8//IGNORE", "e", nullptr},
     };
     for (const TCase &c : cases) {
-        const std::string text = std::string("<?xml version=\"1.0\" encoding='") + c.Encoding + "'?>\n<root login=\"" +
-                                 c.Bytes + "\"/>";
+        const std::string text =
+            std::string("<?xml version=\"1.0\" encoding='") + c.Encoding + "'?>\n<root login=\"" + c.Bytes + "\"/>";
         if (c.Read) {
             Open(text);
             EXPECT_EQ(FXml.DocumentElement().GetAttribute("login"), c.Read) << c.Encoding;
