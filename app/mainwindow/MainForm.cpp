@@ -608,8 +608,14 @@ void TMainAppForm::InitMainWindow()
 {
     SetGIFDefaults();
     CheckSingleInstance();
-    if (!FQuitRequested)
+    if (!FQuitRequested) {
         RemoveLeftoverSaves();
+        // Everything the program keeps lives there: said at once, not at the first lost change.
+        if (!CanWriteFolder(FProgramFolder))
+            FPrompts->ShowError("Unable to write to the program folder\n" + FProgramFolder +
+                                "\nVantorel keeps the mobile directory, its settings and the options there, so nothing "
+                                "you change can be saved. Check if you have permissions to write to this folder.");
+    }
     FLogoTemplate = std::make_unique<TLogoDirObject>();
     FLogoTree.CreateRootNode();
     // An installed program reads the catalogue that ships with it unless the program folder has one.

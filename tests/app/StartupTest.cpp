@@ -79,8 +79,8 @@ protected:
 
     std::string Folder() const { return FProgram.Path(); }
 
-    // On the X server of display when one is given.
-    QProcess *Start(const QStringList &arguments = {}, const QString &display = {})
+    // On the X server of display when one is given; through the launcher's command when given.
+    QProcess *Start(const QStringList &arguments = {}, const QString &display = {}, QStringList launcher = {})
     {
         auto *process = new QProcess;
         FProcesses.push_back(process);
@@ -96,7 +96,8 @@ protected:
         env.remove(QStringLiteral("http_proxy"));
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(QString::fromStdString(Folder() + "vantorel"), arguments);
+        launcher << QString::fromStdString(Folder() + "vantorel") << arguments;
+        process->start(launcher.takeFirst(), launcher);
         EXPECT_TRUE(process->waitForStarted(10000));
         return process;
     }
@@ -238,6 +239,33 @@ TEST_F(Startup, TerminationWhileAStartUpBoxIsOpenStillEndsInOrder)
     std::erase(names, "appstate.xml");
     EXPECT_EQ(names, (std::vector<std::string>{"options.xml.damaged", "options.xml", "logodirectory.xml"}));
     EXPECT_NE(ReadFile(Folder() + "appstate.xml").find(R"(<activenodepath value="Pets/cat.jpg")"), std::string::npos);
+}
+
+TEST_F(Startup, AProgramFolderThatCannotBeWrittenIsSaidSoAndNothingGoesElsewhere)
+{
+    // Root writes anywhere but on a read-only mount, made here in a mount namespace of the
+    // program's own; another user is kept out by the folder's permissions.
+    QStringList launcher;
+    if (::geteuid() == 0) {
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+            GTEST_SKIP() << "no mount namespace to be had";
+        const QString readOnly =
+            R"(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" && shift && exec "$@")";
+        launcher = QStringList{"unshare", "-m", "--propagation", "private", "sh", "-c", readOnly, "sh"};
+        launcher << QString::fromStdString(Folder());
+    } else {
+        fs::permissions(Folder(), fs::perms::owner_write, fs::perm_options::remove);
+    }
+    const QString display = StartXServer();
+    ASSERT_FALSE(display.isEmpty()) << "the X server names its display";
+    Start({}, display, launcher);
+    // The only box of a sound start.
+    QProcess user;
+    user.setEnvironment(QProcess::systemEnvironment() << "DISPLAY=" + display);
+    user.start(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^Error$"});
+    EXPECT_TRUE(user.waitForFinished(20000)) << "no box shown";
+    EXPECT_FALSE(Exists(FRun.Path() + "data/vantorel"));
+    fs::permissions(Folder(), fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(Startup, SecondInstanceEndsWithoutWritingAnyFile)
