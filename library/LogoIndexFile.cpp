@@ -8,6 +8,7 @@
 #include "AtomicFile.h"
 #include "DamagedFile.h"
 #include "FileOps.h"
+#include "LogoTreeRecovery.h"
 #include "TextRules.h"
 #include "VantorelError.h"
 
@@ -130,7 +131,7 @@ void SaveLogoDirNode(const TLogoNode *node, TXMLNode &parentElement)
 
 } // namespace
 
-bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts)
+bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts, const TLogoDirObject &logoTemplate)
 {
     const std::string path = tree.ProgramFolder() + kLogoIndexFileName;
     TLogoNode *root = tree.Root();
@@ -158,6 +159,10 @@ bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts
     } catch (const std::exception &) {
         failed = true;
     }
+    // What the damaged index no longer lists is still on disk: without its nodes, the next write
+    // of the index would drop it for good.
+    if (corrupt || failed)
+        AddUnlistedDiskEntries(tree, logoTemplate);
     // The document is closed by now, so the box cannot meet it half read.
     if (corrupt)
         prompts.ShowError("The file of mobile logo directory is corrupt.");

@@ -40,7 +40,6 @@
 #include "LogCategories.h"
 #include "LogoIndexFile.h"
 #include "LogoTreeModel.h"
-#include "LogoTreeRecovery.h"
 #include "OptionsForm.h"
 #include "ProgramFolder.h"
 #include "ProxySetup.h"
@@ -626,12 +625,7 @@ void TMainAppForm::InitMainWindow()
         PhoneMake->addItem(QString::fromStdString(make.Name));
     PhoneMake->setCurrentIndex(-1);
     vantorel::LoadParameters(FProgramFolder, FXMLSource, *FPrompts, FParameters);
-    const bool indexWhole = LoadLogoDirectory(FLogoTree, FXMLSource, *FPrompts);
-    FIndexSaver.SetDamaged(!indexWhole);
-    // What the damaged index no longer lists is still on disk: without its nodes, the next write
-    // of the index would drop it for good.
-    if (!indexWhole)
-        AddUnlistedDiskEntries(FLogoTree, *FLogoTemplate);
+    FIndexSaver.SetDamaged(!LoadLogoDirectory(FLogoTree, FXMLSource, *FPrompts, *FLogoTemplate));
     LoadHandCursors();
     FSourceImage.reset();
     FCurrentLogo = nullptr;

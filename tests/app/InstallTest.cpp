@@ -118,8 +118,7 @@ TEST_F(Install, TheInstalledProgramKeepsItsLibraryInTheUsersDataFolder)
             fs::remove(Prefix() + "share/vantorel/phoneslist.xml");
         std::set<fs::path> installed(fs::recursive_directory_iterator(Prefix()), {});
         RunInstalledProgram();
-        // (The selection is written only once the first activation restored it, which an end
-        // this early may precede.)
+        // (The selection is written only once restored, which an end this early may precede.)
         for (const char *file : {"logodirectory.xml", "options.xml"})
             EXPECT_EQ(Exists(ProgramFolder() + file), c.LibraryWritten) << c.Description << ": " << file;
         EXPECT_FALSE(Exists(ProgramFolder() + "phoneslist.xml")) << c.Description;

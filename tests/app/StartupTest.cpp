@@ -211,8 +211,6 @@ TEST_F(Startup, TerminationWritesStateOptionsAndIndexInThatOrder)
 TEST_F(Startup, InterruptAndHangUpEndTheProgramTheSameOrderlyWay)
 {
     for (const int signal : {SIGINT, SIGHUP}) {
-        fs::remove(Folder() + "options.xml");
-        WriteFile(Folder() + "logodirectory.xml", kIndex);
         QProcess *program = Start();
         ASSERT_TRUE(WaitForWindow(program));
         EndOrderly(program, signal);
@@ -226,8 +224,7 @@ TEST_F(Startup, TerminationWhileAStartUpBoxIsOpenStillEndsInOrder)
     // A damaged options file makes start-up show its box; the window answers its channel from
     // the box's loop.
     WriteFile(Folder() + "options.xml", "<options><login value=");
-    // On an X server the window's activation comes later than the end of start-up, as it does
-    // with a window manager.
+    // On an X server the window's activation comes after the end of start-up.
     const QString display = StartXServer();
     ASSERT_FALSE(display.isEmpty()) << "the X server names its display";
     QProcess *program = Start({}, display);
@@ -251,15 +248,13 @@ TEST_F(Startup, AProgramFolderThatCannotBeWrittenIsSaidSoAndNothingGoesElsewhere
             GTEST_SKIP() << "no mount namespace to be had";
         const QString readOnly =
             R"(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" && shift && exec "$@")";
-        launcher = QStringList{"unshare", "-m", "--propagation", "private", "sh", "-c", readOnly, "sh"};
-        launcher << QString::fromStdString(Folder());
+        launcher = {"unshare", "-m", "--propagation", "private", "sh", "-c", readOnly, "sh", Folder().c_str()};
     } else {
         fs::permissions(Folder(), fs::perms::owner_write, fs::perm_options::remove);
     }
     const QString display = StartXServer();
     ASSERT_FALSE(display.isEmpty()) << "the X server names its display";
-    Start({}, display, launcher);
-    // The only box of a sound start.
+    Start({}, display, launcher); // the only box of a sound start follows
     QProcess user;
     user.setEnvironment(QProcess::systemEnvironment() << "DISPLAY=" + display);
     user.start(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^Error$"});

@@ -44,7 +44,6 @@ TEST(ProgramFolder, TheExecutablesFolderServesWhenNotAnInstallationWritableOrNot
         {"a build folder or a copied folder", false, false, false, true},
         {"an installation that root or its user may write to", true, false, false, false},
         {"an installation that cannot be written", true, true, false, false},
-        // Its library is opened and said not to be writable, never replaced by another one.
         {"a copied folder that cannot be written", false, true, false, true},
         {"a folder removed while the program runs", false, false, true, true},
     };

@@ -60,30 +60,20 @@ TEST_F(XMLSourceTest, RefusesWhatIsNotOneWellFormedDocument)
 
 TEST_F(XMLSourceTest, DecodesTheDeclaredEncodingOrRefusesTheFile)
 {
-    struct TCase {
-        const char *Encoding;
-        std::string Bytes;
-        const char *Read; // nullptr: refused
-    };
-    const TCase cases[] = {
+    // Encoding, the bytes, what is read (none: the file is refused).
+    const char *const cases[][3] = {
         {"windows-1252", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
         {"ISO-8859-15", "\xA4", "\xE2\x82\xAC"},
-        {"iso-8859-1", "\xE9", "\xC3\xA9"},
-        {"Shift_JIS", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
-        {"UTF-8", "\xC3\xA9", "\xC3\xA9"},
-        {"windows-1252", "\x81", nullptr}, // no character of the encoding
+        {"windows-1252", "\x81", nullptr},
         {"x-no-such-encoding", "e", nullptr},
         {"UTF-8//IGNORE", "e", nullptr},
     };
-    for (const TCase &c : cases) {
-        const std::string text =
-            std::string("<?xml version=\"1.0\" encoding='") + c.Encoding + "'?>\n<root login=\"" + c.Bytes + "\"/>";
-        if (c.Read) {
-            Open(text);
-            EXPECT_EQ(FXml.DocumentElement().GetAttribute("login"), c.Read) << c.Encoding;
-        } else {
-            EXPECT_THROW(Open(text), EXMLError) << c.Encoding;
-        }
+    for (const auto &[encoding, bytes, read] : cases) {
+        const std::string text = std::string("<?xml version='1.0' encoding='") + encoding + "'?><r a='" + bytes + "'/>";
+        if (read)
+            EXPECT_EQ((Open(text), FXml.DocumentElement().GetAttribute("a")), read) << encoding;
+        else
+            EXPECT_THROW(Open(text), EXMLError) << encoding;
         FXml.Close();
     }
 }

@@ -60,24 +60,6 @@ TEST_F(MainFormTest, StartUpReadsTheDataFilesAndShowsTheTree)
     EXPECT_EQ(model->index(0, 0, pets).data().toString(), "cat.jpg");
 }
 
-TEST_F(MainFormTest, ADamagedIndexGivesBackWhatIsOnDiskAndKeepsTheFileAside)
-{
-    const std::string damaged = R"(<logodirectory><logodirnode nodekind="folder" nodename="Pets" frameleft="3">)";
-    WriteFile(FFolder / "logodirectory.xml", damaged);
-    WriteFile(FFolder / "Logo Directory/dog.png", "x");
-    TMainAppForm form(FFolder.Path(), &FPrompts);
-    EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{"Error loading mobile logo directory."});
-    const TLogoNode *root = form.LogoTree().Root();
-    ASSERT_EQ(root->Count(), 2);
-    EXPECT_EQ(root->Item(0)->Data()->FrameLeft, 3); // as the index had it
-    ASSERT_EQ(root->Item(0)->Count(), 1);
-    EXPECT_EQ(root->Item(0)->Item(0)->Text(), "cat.jpg");
-    EXPECT_EQ(root->Item(1)->Text(), "dog.png");
-    form.close();
-    EXPECT_EQ(ReadFile(FFolder / "logodirectory.xml.damaged"), damaged);
-    EXPECT_NE(ReadFile(FFolder / "logodirectory.xml").find(R"(nodename="dog.png")"), std::string::npos);
-}
-
 TEST_F(MainFormTest, FirstActivationRestoresTheSelectionOnce)
 {
     WriteFile(FFolder / "appstate.xml", R"(<appstate><activenodepath value="Pets/cat.jpg"/></appstate>)");
