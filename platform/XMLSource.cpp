@@ -1,6 +1,5 @@
 #include "XMLSource.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,11 +7,11 @@
 #include <string_view>
 #include <system_error>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "AtomicFile.h"
+#include "XMLEncoding.h"
 
 namespace vantorel {
 
@@ -42,86 +41,6 @@ using TParserBuffer = std::unique_ptr<char, TParserBufferFree>;
 TParserBuffer NewParserBuffer(std::size_t size)
 {
     return TParserBuffer(static_cast<char *>(pugi::get_memory_allocation_function()(size ? size : 1)));
-}
-
-bool IsXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string AsciiLowered(std::string_view text)
-{
-    std::string lowered(text);
-    for (char &c : lowered)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
-
-// The encoding the XML declaration at the start of an 8-bit text names; empty when there is no
-// declaration or it names none. A text with a byte order mark, or in 16 or 32 bits, is the
-// parser's to recognise.
-std::string DeclaredEncoding(std::string_view text)
-{
-    if (!text.starts_with("<?xml") || text.size() < 6 || !IsXMLSpace(text[5]))
-        return {};
-    const std::string_view declaration = text.substr(0, text.find("?>"));
-    std::size_t at = declaration.find("encoding");
-    if (at == std::string_view::npos)
-        return {};
-    at += 8;
-    while (at < declaration.size() && IsXMLSpace(declaration[at]))
-        ++at;
-    if (at >= declaration.size() || declaration[at] != '=')
-        return {};
-    ++at;
-    while (at < declaration.size() && IsXMLSpace(declaration[at]))
-        ++at;
-    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
-        return {};
-    const std::size_t end = declaration.find(declaration[at], at + 1);
-    return end == std::string_view::npos ? std::string() : std::string(declaration.substr(at + 1, end - at - 1));
-}
-
-// Whether the parser reads text of this declared encoding itself: UTF-8, and the 16 and 32 bit
-// names, which on 8-bit text are a writer's slip the parser reads as UTF-8.
-bool ParserReadsEncoding(const std::string &encoding)
-{
-    const std::string name = AsciiLowered(encoding);
-    return name.empty() || name == "utf-8" || name == "utf8" || name.starts_with("utf-16") ||
-           name.starts_with("utf-32") || name.starts_with("ucs-");
-}
-
-// Decodes 8-bit text of the declared encoding into UTF-8 (glibc's iconv knows them). An encoding
-// it does not know, or a byte that is no character of it, raises EXMLError: a character is never
-// replaced or dropped unseen.
-std::string DecodeToUTF8(std::string_view text, const std::string &encoding, const std::string &fileName)
-{
-    // An encoding name as XML allows it; no iconv suffix such as //TRANSLIT or //IGNORE may pass.
-    bool valid = !encoding.empty() && std::isalpha(static_cast<unsigned char>(encoding[0]));
-    for (const char c : encoding)
-        valid = valid && (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-');
-    const iconv_t converter = valid ? ::iconv_open("UTF-8", encoding.c_str()) : reinterpret_cast<iconv_t>(-1);
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        throw EXMLError(fileName + ": unknown encoding \"" + encoding + "\"");
-    std::string out;
-    char *in = const_cast<char *>(text.data());
-    std::size_t inLeft = text.size();
-    std::size_t written = 0;
-    std::size_t result = 0;
-    do {
-        // Grown while the output runs out of room; most characters take one to three bytes.
-        out.resize(out.size() + inLeft * 2 + 16);
-        char *next = out.data() + written;
-        std::size_t outLeft = out.size() - written;
-        result = ::iconv(converter, &in, &inLeft, &next, &outLeft);
-        if (result != static_cast<std::size_t>(-1))
-            result = ::iconv(converter, nullptr, nullptr, &next, &outLeft); // the end of a shifted state
-        written = out.size() - outLeft;
-    } while (result == static_cast<std::size_t>(-1) && errno == E2BIG);
-    ::iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1) || inLeft != 0)
-        throw EXMLError(fileName + ": byte " + std::to_string(text.size() - inLeft) + " is no " + encoding +
-                        " character");
-    out.resize(written);
-    return out;
 }
 
 // The element the parser made last: the last element in document order.
@@ -202,13 +121,14 @@ std::string TXMLSource::OpenDocument(bool keepWhatParses)
             throw EXMLError(SystemReason("Cannot read", FFileName));
         got += static_cast<std::size_t>(n);
     }
-    // The parser itself knows UTF-8, UTF-16, UTF-32 and Latin-1 only, and would take the bytes
-    // of any other 8-bit encoding (windows-1252, the usual one of files written on Windows) for
-    // UTF-8.
     pugi::xml_encoding encoding = pugi::encoding_auto;
-    const std::string declared = DeclaredEncoding(std::string_view(buffer.get(), size));
-    if (!ParserReadsEncoding(declared)) {
-        const std::string text = DecodeToUTF8(std::string_view(buffer.get(), size), declared, FFileName);
+    if (const std::string declared = EncodingToDecode(std::string_view(buffer.get(), size)); !declared.empty()) {
+        std::string text;
+        try {
+            text = DecodeToUTF8(std::string_view(buffer.get(), size), declared);
+        } catch (const std::runtime_error &e) {
+            throw EXMLError(FFileName + ": " + e.what());
+        }
         size = text.size();
         buffer = NewParserBuffer(size);
         if (!buffer)
