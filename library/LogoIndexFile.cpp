@@ -10,6 +10,7 @@
 #include "AtomicFile.h"
 #include "DamagedFile.h"
 #include "FileOps.h"
+#include "LogoTreeRecovery.h"
 #include "TextRules.h"
 #include "VantorelError.h"
 
@@ -145,7 +146,7 @@ void AddLogoIndexEntries(const TLogoNode *node, int level, TLogoIndexEntries &en
 
 } // namespace
 
-bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts)
+bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts, const TLogoDirObject &logoTemplate)
 {
     const std::string path = tree.ProgramFolder() + kLogoIndexFileName;
     TLogoNode *root = tree.Root();
@@ -155,7 +156,9 @@ bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts
     bool corrupt = false;
     bool failed = false;
     try {
-        TXMLReadScope scope(xml, path);
+        // A file cut short (a crash, a full disk) still gives the nodes before the cut.
+        std::string damage;
+        TXMLReadScope scope(xml, path, &damage);
         const TXMLNode document = xml.DocumentElement();
         if (AsciiLower(document.NodeName()) != "logodirectory") {
             corrupt = true;
@@ -164,11 +167,17 @@ bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts
             for (const TXMLNode &child : document.ChildNodes())
                 if (child.IsElement())
                     LoadLogoDirNode(tree, child, root, rootFolder, 1);
-            tree.Expand(root);
+            failed = !damage.empty();
+            if (!failed)
+                tree.Expand(root);
         }
     } catch (const std::exception &) {
         failed = true;
     }
+    // What the damaged index no longer lists is still on disk: without its nodes, the next write
+    // of the index would drop it for good.
+    if (corrupt || failed)
+        AddUnlistedDiskEntries(tree, logoTemplate);
     // The document is closed by now, so the box cannot meet it half read.
     if (corrupt)
         prompts.ShowError("The file of mobile logo directory is corrupt.");

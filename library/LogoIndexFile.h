@@ -19,9 +19,12 @@ inline constexpr std::int32_t kMinLogoSide = 16;
 inline constexpr std::int32_t kMaxLogoSide = 400;
 
 // Fills the tree below its root from "logodirectory.xml" in the program folder. Entries whose
-// file or folder is missing, or whose name could not stand for a disk entry, are dropped.
+// file or folder is missing, or whose name could not stand for a disk entry, are dropped. Of a
+// file that cannot be read whole, the entries before the damage are read, and what it no longer
+// lists comes back from the disk (AddUnlistedDiskEntries, pictures as copies of logoTemplate).
 // Returns false when a file was there but could not be read whole.
-bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts);
+bool LoadLogoDirectory(TLogoTree &tree, TXMLSource &xml, TPromptService &prompts,
+                       const TLogoDirObject &logoTemplate = TLogoDirObject());
 // One node below the root as the index holds it: its depth (1 for a top-level node) and a copy
 // of its record.
 struct TLogoIndexEntry {

@@ -82,13 +82,13 @@ std::string UserProgramFolder()
 std::string ChooseProgramFolder(const std::string &executableFolder, const std::string &dataFolder,
                                 const std::string &userFolder)
 {
-    // An installation is recognised by its data folder as well: root may write to /usr/bin, and
-    // an installation under ~/.local may be writable, yet neither is a place for the user's files.
-    const bool writable = ::access(executableFolder.c_str(), W_OK | X_OK) == 0;
-    if (writable && !DirectoryExists(dataFolder))
-        return executableFolder;
-    return userFolder;
+    // Never by whether the folder can be written: root may write to /usr/bin, and a library on a
+    // read-only mount or in another user's folder is still the one to open (and to say cannot be
+    // written), not an empty one somewhere else that the next hand-over would fill.
+    return DirectoryExists(dataFolder) ? userFolder : executableFolder;
 }
+
+bool CanWriteFolder(const std::string &folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
 
 std::string ProgramFolder()
 {
@@ -110,11 +110,7 @@ std::string ShippedFileFolder(const std::string &programFolder, const std::strin
 
 std::string ShippedFileFolder(const std::string &programFolder, const std::string &fileName)
 {
-    // A folder that is no installation but cannot be written has its shipped files beside the
-    // executable.
-    const std::string executable = ExecutableFolder();
-    const std::string data = InstalledDataFolder(executable);
-    return ShippedFileFolder(programFolder, DirectoryExists(data) ? data : executable, fileName);
+    return ShippedFileFolder(programFolder, InstalledDataFolder(ExecutableFolder()), fileName);
 }
 
 } // namespace vantorel

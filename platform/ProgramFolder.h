@@ -22,10 +22,13 @@ std::string InstalledLibraryFolder(const std::string &executableFolder);
 // $XDG_DATA_HOME/vantorel/, with the base directory rules' default ~/.local/share.
 std::string UserProgramFolder();
 
-// The executable's folder when it can be written and is no installation (no installed data folder
-// next to it), else the user's folder. Creates nothing.
+// The user's folder for an installation, recognised by its prefix's layout (the installed data
+// folder beside the executable's, as "cmake --install" lays it out), else the executable's folder,
+// whether it can be written or not. Creates nothing.
 std::string ChooseProgramFolder(const std::string &executableFolder, const std::string &dataFolder,
                                 const std::string &userFolder);
+// Whether files can be made in the folder by this process.
+bool CanWriteFolder(const std::string &folder);
 // The program folder of the running executable; the user's folder is created when it is the one.
 std::string ProgramFolder();
 
@@ -34,8 +37,7 @@ std::string ProgramFolder();
 // missing file is then the one reported).
 std::string ShippedFileFolder(const std::string &programFolder, const std::string &dataFolder,
                               const std::string &fileName);
-// The same with the running executable's installed data folder, or its own folder when it is not
-// installed.
+// The same with the running executable's installed data folder.
 std::string ShippedFileFolder(const std::string &programFolder, const std::string &fileName);
 
 } // namespace vantorel

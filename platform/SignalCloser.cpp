@@ -8,6 +8,8 @@ namespace vantorel {
 
 namespace {
 
+// A closed terminal or a logout (SIGHUP) ends the program as a termination does.
+const int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int gPipe[2] = {-1, -1};
 
 extern "C" void OnCloseSignal(int)
@@ -29,14 +31,22 @@ TSignalCloser::TSignalCloser(QObject *parent) : QObject(parent)
     action.sa_handler = OnCloseSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : kCloseSignals) {
+        struct sigaction old {};
+        // Started under nohup, the program is meant to outlive its terminal.
+        if (signal == SIGHUP && ::sigaction(SIGHUP, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 TSignalCloser::~TSignalCloser()
 {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (const int signal : kCloseSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == OnCloseSignal)
+            std::signal(signal, SIG_DFL);
+    }
 }
 
 void TSignalCloser::Drain()

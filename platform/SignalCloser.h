@@ -5,7 +5,7 @@
 
 namespace vantorel {
 
-// Turns SIGTERM and SIGINT into a signal on the event loop, so the main window can close the
+// Turns SIGTERM, SIGINT and SIGHUP into a signal on the event loop, so the main window can close the
 // orderly way, as it would at a session's logoff.
 class TSignalCloser : public QObject {
     Q_OBJECT

@@ -59,6 +59,10 @@ public:
     // read, is too large, is not well-formed or has no document element. With an empty file
     // name, opens a new empty document instead.
     void Open();
+    // Opens like Open, except that a document damaged part way (cut short, say) keeps the
+    // elements read before the damage, but for one whose start tag the damage cut. Returns what
+    // the damage is, empty for a whole document.
+    std::string OpenUpToDamage();
     bool Active() const { return FActive; }
     // Closes the document and clears its file name.
     void Close();
@@ -74,6 +78,8 @@ public:
                     TAtomicFile::TPermissions permissions = TAtomicFile::TPermissions::KeepReplaced) const;
 
 private:
+    std::string OpenDocument(bool keepWhatParses);
+
     std::string FFileName;
     std::size_t FMaxFileSize = kDefaultMaxFileSize;
     pugi::xml_document FDocument;
@@ -83,11 +89,16 @@ private:
 // Opens the source on a file and closes it again on every way out of a reading routine.
 class TXMLReadScope {
 public:
-    TXMLReadScope(TXMLSource &source, const std::string &fileName) : FSource(source)
+    // With damage, a document damaged part way is opened as far as it reads (OpenUpToDamage),
+    // and damage tells what the damage is.
+    TXMLReadScope(TXMLSource &source, const std::string &fileName, std::string *damage = nullptr) : FSource(source)
     {
         FSource.SetFileName(fileName);
         try {
-            FSource.Open();
+            if (damage)
+                *damage = FSource.OpenUpToDamage();
+            else
+                FSource.Open();
         } catch (...) {
             // The destructor does not run for a constructor that throws.
             FSource.Close();

@@ -621,8 +621,14 @@ void TMainAppForm::InitMainWindow()
 {
     SetGIFDefaults();
     CheckSingleInstance();
-    if (!FQuitRequested)
+    if (!FQuitRequested) {
         RemoveLeftoverSaves();
+        // Everything the program keeps lives there: said at once, not at the first lost change.
+        if (!CanWriteFolder(FProgramFolder))
+            FPrompts->ShowError("Unable to write to the program folder\n" + FProgramFolder +
+                                "\nVantorel keeps the mobile directory, its settings and the options there, so nothing "
+                                "you change can be saved. Check if you have permissions to write to this folder.");
+    }
     FLogoTemplate = std::make_unique<TLogoDirObject>();
     FLogoTree.CreateRootNode();
     // An installed program reads the catalogue that ships with it unless the program folder has one.
@@ -633,7 +639,7 @@ void TMainAppForm::InitMainWindow()
         PhoneMake->addItem(QString::fromStdString(make.Name));
     PhoneMake->setCurrentIndex(-1);
     vantorel::LoadParameters(FProgramFolder, FXMLSource, *FPrompts, FParameters);
-    FIndexSaver.SetDamaged(!LoadLogoDirectory(FLogoTree, FXMLSource, *FPrompts));
+    FIndexSaver.SetDamaged(!LoadLogoDirectory(FLogoTree, FXMLSource, *FPrompts, *FLogoTemplate));
     LoadHandCursors();
     FSourceImage.reset();
     FCurrentLogo = nullptr;
@@ -814,8 +820,10 @@ void TMainAppForm::ShutdownApplication()
     if (FShutDown)
         return;
     FShutDown = true;
-    // Each writer reports its own failure; the next file is written all the same.
-    SaveAppState(FLogoTree, FXMLSource, *FPrompts);
+    // Each writer reports its own failure; the next file is written all the same. An end before
+    // the first activation restored the selection would write the root over the stored one.
+    if (FActivatedOnce)
+        SaveAppState(FLogoTree, FXMLSource, *FPrompts);
     if (FOptionsForm)
         FOptionsForm->SaveOptions();
     // A write that waits is this one; one under way ends first.

@@ -122,7 +122,7 @@ public:
     void FormActivate();
     void Exit1Click();
     void ShutdownApplication();
-    // The session ends (SIGTERM or SIGINT): open boxes give way and the window closes the orderly
+    // The session ends (SIGTERM, SIGINT or SIGHUP): open boxes give way and the window closes the orderly
     // way, at once when the program runs, else as soon as start-up is over (RunStarted).
     void SessionEnding();
     // Start-up is over and the message loop is about to run.

@@ -79,8 +79,8 @@ protected:
 
     std::string Folder() const { return FProgram.Path(); }
 
-    // On the X server of display when one is given.
-    QProcess *Start(const QStringList &arguments = {}, const QString &display = {})
+    // On the X server of display when one is given; through the launcher's command when given.
+    QProcess *Start(const QStringList &arguments = {}, const QString &display = {}, QStringList launcher = {})
     {
         auto *process = new QProcess;
         FProcesses.push_back(process);
@@ -96,7 +96,8 @@ protected:
         env.remove(QStringLiteral("http_proxy"));
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(QString::fromStdString(Folder() + "vantorel"), arguments);
+        launcher << QString::fromStdString(Folder() + "vantorel") << arguments;
+        process->start(launcher.takeFirst(), launcher);
         EXPECT_TRUE(process->waitForStarted(10000));
         return process;
     }
@@ -207,13 +208,15 @@ TEST_F(Startup, TerminationWritesStateOptionsAndIndexInThatOrder)
     EXPECT_NE(index.find(R"(uploadurl="http://wap/x")"), std::string::npos);
 }
 
-TEST_F(Startup, InterruptEndsTheProgramTheSameOrderlyWay)
+TEST_F(Startup, InterruptAndHangUpEndTheProgramTheSameOrderlyWay)
 {
-    QProcess *program = Start();
-    ASSERT_TRUE(WaitForWindow(program));
-    EndOrderly(program, SIGINT);
-    EXPECT_TRUE(Exists(Folder() + "options.xml"));
-    EXPECT_NE(ReadFile(Folder() + "logodirectory.xml"), kIndex);
+    for (const int signal : {SIGINT, SIGHUP}) {
+        QProcess *program = Start();
+        ASSERT_TRUE(WaitForWindow(program));
+        EndOrderly(program, signal);
+        EXPECT_TRUE(Exists(Folder() + "options.xml")) << signal;
+        EXPECT_NE(ReadFile(Folder() + "logodirectory.xml"), kIndex) << signal;
+    }
 }
 
 TEST_F(Startup, TerminationWhileAStartUpBoxIsOpenStillEndsInOrder)
@@ -221,12 +224,43 @@ TEST_F(Startup, TerminationWhileAStartUpBoxIsOpenStillEndsInOrder)
     // A damaged options file makes start-up show its box; the window answers its channel from
     // the box's loop.
     WriteFile(Folder() + "options.xml", "<options><login value=");
-    QProcess *program = Start();
+    // On an X server the window's activation comes after the end of start-up.
+    const QString display = StartXServer();
+    ASSERT_FALSE(display.isEmpty()) << "the X server names its display";
+    QProcess *program = Start({}, display);
     ASSERT_TRUE(WaitForWindow(program));
     TWriteOrder order(Folder());
     EndOrderly(program, SIGTERM);
-    EXPECT_EQ(order.Names(),
-              (std::vector<std::string>{"appstate.xml", "options.xml.damaged", "options.xml", "logodirectory.xml"}));
+    // The state is written only if the first activation came before the end and restored it.
+    std::vector<std::string> names = order.Names();
+    std::erase(names, "appstate.xml");
+    EXPECT_EQ(names, (std::vector<std::string>{"options.xml.damaged", "options.xml", "logodirectory.xml"}));
+    EXPECT_NE(ReadFile(Folder() + "appstate.xml").find(R"(<activenodepath value="Pets/cat.jpg")"), std::string::npos);
+}
+
+TEST_F(Startup, AProgramFolderThatCannotBeWrittenIsSaidSoAndNothingGoesElsewhere)
+{
+    // Root writes anywhere but on a read-only mount, made here in a mount namespace of the
+    // program's own; another user is kept out by the folder's permissions.
+    QStringList launcher;
+    if (::geteuid() == 0) {
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+            GTEST_SKIP() << "no mount namespace to be had";
+        const QString readOnly =
+            R"(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" && shift && exec "$@")";
+        launcher = {"unshare", "-m", "--propagation", "private", "sh", "-c", readOnly, "sh", Folder().c_str()};
+    } else {
+        fs::permissions(Folder(), fs::perms::owner_write, fs::perm_options::remove);
+    }
+    const QString display = StartXServer();
+    ASSERT_FALSE(display.isEmpty()) << "the X server names its display";
+    Start({}, display, launcher); // the only box of a sound start follows
+    QProcess user;
+    user.setEnvironment(QProcess::systemEnvironment() << "DISPLAY=" + display);
+    user.start(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^Error$"});
+    EXPECT_TRUE(user.waitForFinished(20000)) << "no box shown";
+    EXPECT_FALSE(Exists(FRun.Path() + "data/vantorel"));
+    fs::permissions(Folder(), fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(Startup, SecondInstanceEndsWithoutWritingAnyFile)

@@ -28,17 +28,17 @@ const char *const kLoadError = "Error loading mobile logo directory.";
 const char *const kCorrupt = "The file of mobile logo directory is corrupt.";
 const char *const kSaveError = "Unable to save mobile directory";
 
-// The tree below a node in one line: a logo by its name, a folder as "name/[children]".
-std::string Outline(const TLogoNode *node)
+// The tree below a node in one line: a logo by its name, a folder as "name/[children]"; frames add ":FrameLeft".
+std::string Outline(const TLogoNode *node, bool frames = false)
 {
     std::string text;
     for (int i = 0; i < node->Count(); ++i) {
         const TLogoNode *child = node->Item(i);
         if (!text.empty())
             text += ' ';
-        text += child->Text();
+        text += child->Text() + (frames ? ":" + std::to_string(child->Data()->FrameLeft) : "");
         if (child->Kind() == nkFolder)
-            text += "/[" + Outline(child) + "]";
+            text += "/[" + Outline(child, frames) + "]";
     }
     return text;
 }
@@ -290,7 +290,7 @@ TEST_F(LogoIndexFileTest, WrongRootIsReportedAsCorrupt)
     EXPECT_EQ(Prompts.Texts(), std::vector<std::string>{kCorrupt});
     ASSERT_EQ(Prompts.Prompts().size(), 1u);
     EXPECT_EQ(Prompts.Prompts()[0].Caption, "Error");
-    EXPECT_EQ(Tree.Root()->Count(), 0);
+    EXPECT_EQ(Outline(Tree.Root(), true), "a.jpg:-1"); // back from the disk, not from the index
     EXPECT_FALSE(Tree.Root()->Expanded());
     ExpectDocumentClosed();
 }
@@ -348,7 +348,7 @@ TEST_P(LogoIndexHostileTest, UnreadableFileIsReportedAndLeavesTheRootClosed)
     WriteIndex(GetParam().Content);
     Load();
     EXPECT_EQ(Prompts.Texts(), std::vector<std::string>{kLoadError});
-    EXPECT_EQ(Tree.Root()->Count(), 0);
+    EXPECT_EQ(Outline(Tree.Root(), true), "a.jpg:-1"); // back from the disk, not from the index
     EXPECT_FALSE(Tree.Root()->Expanded());
     ExpectDocumentClosed();
 }
@@ -367,12 +367,36 @@ std::string Garbage()
 INSTANTIATE_TEST_SUITE_P(
     Cases, LogoIndexHostileTest,
     ::testing::Values(
-        HostileCase{"Truncated", R"(<logodirectory><logodirnode nodekind="logo" nodename="a.jpg"/><logodirnode nodek)"},
-        HostileCase{"UnclosedRoot", R"(<logodirectory><logodirnode nodekind="logo" nodename="a.jpg"/>)"},
         HostileCase{"MismatchedTags", R"(<logodirectory><logodirnode></logodirectory></logodirnode>)"},
         HostileCase{"BinaryGarbage", Garbage()}, HostileCase{"NulBytes", std::string("\0\0\0\0<logodirectory/>", 20)},
         HostileCase{"Empty", ""}, HostileCase{"NoDocumentElement", "<?xml version=\"1.0\"?>\n<!-- nothing here -->\n"}),
     [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(LogoIndexFileTest, AnIndexCutShortKeepsWhatWasReadAndTheDiskGivesBackTheRest)
+{
+    const std::string whole = R"(<logodirectory><logodirnode nodekind="logo" nodename="a.jpg" frameleft="5"/>)"
+                              R"(<logodirnode nodekind="folder" nodename="F" frameleft="6"><logodirnode nodekind=)"
+                              R"("logo" nodename="c.jpg" frameleft="7"/><logodirnode nodekind="folder" nodename="G")"
+                              R"( frameleft="8"/></logodirnode>)";
+    // The file ends after the first such text; what the index no longer gives has the template's frame.
+    const std::pair<const char *, const char *> cases[] = {
+        {R"(nodename="c.jpg" frame)", "a.jpg:5 F:6/[G:-1/[d.gif:-1] c.jpg:-1] b.png:-1"}, // the cut entry goes
+        {R"(nodename="F" frameleft="6">)", "a.jpg:5 F:6/[G:-1/[d.gif:-1] c.jpg:-1] b.png:-1"},
+        {R"(frameleft="7"/>)", "a.jpg:5 F:6/[c.jpg:7 G:-1/[d.gif:-1]] b.png:-1"},
+        {R"(frameleft="8"/></logodirn)", "a.jpg:5 F:6/[c.jpg:7 G:8/[d.gif:-1]] b.png:-1"},
+    };
+    for (const char *file : {"a.jpg", "b.png", "F/c.jpg", "F/G/d.gif", "F/notes.txt", "F/.hidden.jpg"})
+        MakeFile(file); // the last two, and the link, are no pictures of the library
+    std::filesystem::create_symlink(Library("a.jpg"), Library("link.jpg"));
+    for (const auto &[cutAfter, outline] : cases) {
+        Tree.CreateRootNode();
+        Prompts.Clear();
+        WriteIndex(whole.substr(0, whole.find(cutAfter) + std::string(cutAfter).size()));
+        EXPECT_FALSE(LoadLogoDirectory(Tree, Xml, Prompts)) << cutAfter;
+        EXPECT_EQ(Prompts.Texts(), std::vector<std::string>{kLoadError}) << cutAfter;
+        EXPECT_EQ(Outline(Tree.Root(), true), outline) << cutAfter;
+    }
+}
 
 TEST_F(LogoIndexFileTest, FileOverTheSizeLimitIsRefused)
 {
@@ -381,7 +405,7 @@ TEST_F(LogoIndexFileTest, FileOverTheSizeLimitIsRefused)
     Xml.SetMaxFileSize(32);
     Load();
     EXPECT_EQ(Prompts.Texts(), std::vector<std::string>{kLoadError});
-    EXPECT_EQ(Tree.Root()->Count(), 0);
+    EXPECT_EQ(Outline(Tree.Root(), true), "a.jpg:-1"); // back from the disk, not from the index
     ExpectDocumentClosed();
 }
 

@@ -31,7 +31,7 @@ std::string ChoiceOfAnOrdinaryUser(const std::string &bin, const std::string &da
     return WIFEXITED(status) && WEXITSTATUS(status) < 2 ? (WEXITSTATUS(status) == 1 ? user : bin) : "(no child)";
 }
 
-TEST(ProgramFolder, TheExecutablesFolderServesWhenWritableAndNotAnInstallation)
+TEST(ProgramFolder, TheExecutablesFolderServesWhenNotAnInstallationWritableOrNot)
 {
     struct TCase {
         const char *Description;
@@ -44,8 +44,8 @@ TEST(ProgramFolder, TheExecutablesFolderServesWhenWritableAndNotAnInstallation)
         {"a build folder or a copied folder", false, false, false, true},
         {"an installation that root or its user may write to", true, false, false, false},
         {"an installation that cannot be written", true, true, false, false},
-        {"a copied folder that cannot be written", false, true, false, false},
-        {"a folder removed while the program runs", false, false, true, false},
+        {"a copied folder that cannot be written", false, true, false, true},
+        {"a folder removed while the program runs", false, false, true, true},
     };
     for (const TCase &c : cases) {
         test::TTempDir root;

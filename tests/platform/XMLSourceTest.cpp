@@ -58,6 +58,26 @@ TEST_F(XMLSourceTest, RefusesWhatIsNotOneWellFormedDocument)
     }
 }
 
+TEST_F(XMLSourceTest, DecodesTheDeclaredEncodingOrRefusesTheFile)
+{
+    // Encoding, the bytes, what is read (none: the file is refused).
+    const char *const cases[][3] = {
+        {"windows-1252", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"ISO-8859-15", "\xA4", "\xE2\x82\xAC"},
+        {"windows-1252", "\x81", nullptr},
+        {"x-no-such-encoding", "e", nullptr},
+        {"UTF-8//IGNORE", "e", nullptr},
+    };
+    for (const auto &[encoding, bytes, read] : cases) {
+        const std::string text = std::string("<?xml version='1.0' encoding='") + encoding + "'?><r a='" + bytes + "'/>";
+        if (read)
+            EXPECT_EQ((Open(text), FXml.DocumentElement().GetAttribute("a")), read) << encoding;
+        else
+            EXPECT_THROW(Open(text), EXMLError) << encoding;
+        FXml.Close();
+    }
+}
+
 TEST_F(XMLSourceTest, RefusesMissingFilesFoldersAndFilesOverTheLimit)
 {
     FXml.SetFileName(FDir / "absent.xml");

@@ -137,6 +137,7 @@ TEST_F(MainFormTest, ShutdownWritesTheOtherFilesWhenOneFails)
     TMainAppForm form(FFolder.Path(), &FPrompts);
     TOptionsForm options(FFolder.Path(), form.XMLSource(), form.Prompts());
     form.SetOptionsForm(&options);
+    form.FormActivate(); // the selection is written once restored
     form.close();
     EXPECT_EQ(FPrompts.Texts(), std::vector<std::string>{"Unable to save current application state"});
     EXPECT_TRUE(Exists(FFolder / "options.xml"));

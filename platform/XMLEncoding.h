@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantorel {
+
+// The XML parser reads UTF-8, UTF-16, UTF-32 and Latin-1 only, and would take the bytes of any
+// other 8-bit encoding (windows-1252, the usual one of files written on Windows) for UTF-8.
+
+// The encoding that the XML declaration at the start of text names, when it is one the parser
+// does not read itself; empty when there is none to decode.
+std::string EncodingToDecode(std::string_view text);
+// Decodes text of the encoding into UTF-8 with glibc's iconv. An encoding it does not know, or a
+// byte that is no character of it, raises std::runtime_error: a character is never replaced or
+// dropped unseen.
+std::string DecodeToUTF8(std::string_view text, const std::string &encoding);
+
+} // namespace vantorel
