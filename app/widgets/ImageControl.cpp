@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace vantorel {
 
@@ -56,16 +57,19 @@ void TImageControl::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     if (ShowsView()) {
-        // The view (its white, then what the picture covers of the area, drawn from the picture
-        // itself), then the tiles drawn on over it: the pixels a copy drawn on would show. The
-        // dashes' steps repaint thin strips, so each strip is drawn alone, not their bounding box.
+        // The view (its white where the picture is not, and the picture's part drawn from the
+        // picture itself), then the tiles drawn on over it: the pixels a copy drawn on would show.
+        // White filled under the picture too would cost each step of a drag a fill of the pane.
+        // The dashes' steps repaint thin strips, so each strip is drawn alone, not their bounding box.
         const TViewPicture &view = *FCanvas.View();
         const TRect placed = view.PictureRect();
         const QRect picture(placed.Left, placed.Top, placed.Width(), placed.Height());
         for (const QRect &area : event->region()) {
             painter.setClipRect(area);
-            painter.fillRect(area, Qt::white);
-            if (const QRect shown = area.intersected(picture); !shown.isEmpty())
+            const QRect shown = area.intersected(picture);
+            for (const QRect &white : QRegion(area).subtracted(shown))
+                painter.fillRect(white, Qt::white);
+            if (!shown.isEmpty())
                 painter.drawImage(shown.topLeft(), Wrapped(*view.Picture()), shown.translated(-picture.topLeft()));
             for (const TViewCanvas::TTile &tile :
                  FCanvas.TilesIn({area.left(), area.top(), area.right() + 1, area.bottom() + 1}))
