@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "FileFormatChoice.h"
 #include "FileOps.h"
@@ -210,7 +211,9 @@ void TMainAppForm::GrabFromScreenToolButtonClick()
         return;
     FGrabScreenForm->PlaceOnScreen(screen);
     // Our own windows must be gone from the copy: the window is hidden and the screen given time
-    // to repaint what lay under it.
+    // to repaint what lay under it. A window manager places a window shown again as it places a
+    // new one, around the other windows on the screen, unless the window asks for its place.
+    const QPoint place = geometry().topLeft();
     hide();
     QEventLoop wait;
     QTimer::singleShot(kRepaintWaitMs, &wait, &QEventLoop::quit);
@@ -222,6 +225,8 @@ void TMainAppForm::GrabFromScreenToolButtonClick()
     }
     if (FShutDown)
         return; // the session ended during the selection
+    if (QWindow *window = windowHandle())
+        window->setPosition(place); // unlike move(), asks for the place even where it stood
     show();
     activateWindow();
     // No copy of the screen (a Wayland session keeps its pixels to itself): nothing to select.
