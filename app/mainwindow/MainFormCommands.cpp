@@ -213,6 +213,7 @@ void TMainAppForm::Open1Click()
 
 void TMainAppForm::SaveLogoToFile()
 {
+    SettleSelectedLogo();
     TLogoNode *node = FLogoTree.Selected();
     if (!node || node->Kind() != nkLogo || !FSourceImage || !FOptionsForm)
         return;
@@ -256,6 +257,7 @@ template <typename Command> void TMainAppForm::RunImageCommand(Command command)
 {
     // The commands write from the whole picture of the shown logo. A copy, since the document
     // may be rebuilt (a resize of the pane) while a question of the command is open.
+    SettleSelectedLogo();
     if (FSourceImage && FOptionsForm) {
         try {
             const TBitmap source = FSourceImage->Source;

@@ -57,6 +57,7 @@ void TMainAppForm::UploadButtonClick()
         FUploadThread->Stop();
         return;
     }
+    SettleSelectedLogo();
     TLogoNode *node = FLogoTree.Selected();
     if (!node || node->Kind() != nkLogo || !FSourceImage || !FOptionsForm)
         return;
