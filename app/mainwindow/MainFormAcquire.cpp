@@ -11,12 +11,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
@@ -26,6 +24,7 @@
 #include "GrabScreen.h"
 #include "ImageCodecs.h"
 #include "ImageCommands.h"
+#include "LongWork.h"
 #include "MultiTWAIN.h"
 #include "OptionsForm.h"
 #include "TextRules.h"
@@ -34,8 +33,6 @@ namespace vantorel {
 
 namespace {
 
-// How long the screen gets to repaint itself without the main window before it is copied.
-constexpr int kRepaintWaitMs = 25;
 constexpr int kMinPictureSide = 16;
 // Free names a new picture tries before its write failure is shown.
 constexpr int kNameAttempts = 10;
@@ -215,9 +212,7 @@ void TMainAppForm::GrabFromScreenToolButtonClick()
     // new one, around the other windows on the screen, unless the window asks for its place.
     const QPoint place = geometry().topLeft();
     hide();
-    QEventLoop wait;
-    QTimer::singleShot(kRepaintWaitMs, &wait, &QEventLoop::quit);
-    wait.exec();
+    LetScreenRepaint();
     const QPixmap copy = screen->grabWindow(0);
     if (!copy.isNull()) {
         FGrabScreenForm->SetScreenPicture(copy.toImage());

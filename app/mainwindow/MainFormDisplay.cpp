@@ -20,6 +20,7 @@
 #include "ColorButton.h"
 #include "FlagGuard.h"
 #include "ImageControl.h"
+#include "LongWork.h"
 #include "LogoTreeModel.h"
 #include "OptionsForm.h"
 #include "UploadAddresses.h"
@@ -336,13 +337,16 @@ void TMainAppForm::FitimageintopaneClick()
     FFitToPane = !FFitToPane;
     Fitimageintopane->setChecked(FFitToPane);
     FitToPaneToolButton->setChecked(FFitToPane);
+    const TLongWork work(*this);
     ShowSelectedLogo();
 }
 
 void TMainAppForm::Options1Click()
 {
-    if (FOptionsForm && FOptionsForm->exec() == QDialog::Accepted)
+    if (FOptionsForm && FOptionsForm->exec() == QDialog::Accepted) {
+        const TLongWork work(*this);
         ShowSelectedLogo();
+    }
 }
 
 void TMainAppForm::PhoneMakeChange()
@@ -370,6 +374,7 @@ void TMainAppForm::PhoneModelChange()
         LogoWidthUpDown->setValue(models[static_cast<std::size_t>(model)].Attributes.ScreenWidth);
         LogoHeightUpDown->setValue(models[static_cast<std::size_t>(model)].Attributes.ScreenHeight);
     }
+    const TLongWork work(*this); // the list that dropped down goes first
     ApplyLogoSettings();
 }
 

@@ -212,7 +212,8 @@ TEST_F(GrabCommandTest, TheWindowComesBackWhereItWas)
     for (int tries = 0; tries < 20 && !framed(); ++tries) {
         other.hide();
         other.show();
-        QTest::qWaitFor(framed, 500);
+        if (QTest::qWaitFor(framed, 500))
+            break;
     }
     ASSERT_TRUE(framed());
     CreateForm();
