@@ -141,6 +141,26 @@ struct TSeries {
     }
 };
 
+// The walks of one way of reading.
+struct TWalks {
+    const char *Heading;
+    bool Aside;
+    TSeries AfterLastKey, Direct, Cpu;
+    void Add(const TWalk &walk)
+    {
+        AfterLastKey.Values.push_back(walk.AfterLastKey);
+        Direct.Values.push_back(walk.Direct);
+        Cpu.Values.push_back(walk.Cpu);
+    }
+    void Print() const
+    {
+        std::printf("%s:\n", Heading);
+        AfterLastKey.Print("last press to last picture on screen", "ms");
+        Direct.Print("direct selection of the last logo", "ms");
+        Cpu.Print("CPU over the ten presses", "s ");
+    }
+};
+
 void Run(int repetitions, int megapixels)
 {
     test::TTempDir dir;
@@ -157,25 +177,13 @@ void Run(int repetitions, int megapixels)
     window.Form.show();
     window.Form.LogoTreeView->expandAll();
     QApplication::processEvents();
-    TSeries afterAside, directAside, cpuAside, afterOld, directOld, cpuOld;
-    for (int i = 0; i < repetitions; ++i) {
-        const TWalk aside = Walk(window, true);
-        afterAside.Values.push_back(aside.AfterLastKey);
-        directAside.Values.push_back(aside.Direct);
-        cpuAside.Values.push_back(aside.Cpu);
-        const TWalk old = Walk(window, false);
-        afterOld.Values.push_back(old.AfterLastKey);
-        directOld.Values.push_back(old.Direct);
-        cpuOld.Values.push_back(old.Cpu);
-    }
-    std::printf("read aside, the left logo abandoned:\n");
-    afterAside.Print("last press to last picture on screen", "ms");
-    directAside.Print("direct selection of the last logo", "ms");
-    cpuAside.Print("CPU over the ten presses", "s ");
-    std::printf("every logo read on the window's thread as passed:\n");
-    afterOld.Print("last press to last picture on screen", "ms");
-    directOld.Print("direct selection of the last logo", "ms");
-    cpuOld.Print("CPU over the ten presses", "s ");
+    TWalks ways[] = {{"read aside, the left logo abandoned", true, {}, {}, {}},
+                     {"every logo read on the window's thread as passed", false, {}, {}, {}}};
+    for (int i = 0; i < repetitions; ++i)
+        for (TWalks &way : ways)
+            way.Add(Walk(window, way.Aside));
+    for (const TWalks &way : ways)
+        way.Print();
 }
 
 } // namespace
