@@ -168,6 +168,9 @@ TFigures AddAndReselect(const std::string &photo, bool fitToPane)
         const auto start = TClock::now();
         form.LogoTree().Select(logo);
         QApplication::processEvents();
+        // A picture read aside shows once its read has ended.
+        while (form.LoadingLogo())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         form.repaint();
         const double ms = MillisecondsSince(start);
         if (!form.SourceImageDocument())

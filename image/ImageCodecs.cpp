@@ -120,14 +120,14 @@ void CheckPictureSize(std::int64_t width, std::int64_t height)
         throw EImageError(fault);
 }
 
-TBitmap ReadPicture(const std::string &fileName)
+TBitmap ReadPicture(const std::string &fileName, const TAbandonCheck &abandoned)
 {
     try {
         switch (FormatOf(fileName)) {
         case TPictureFormat::Jpeg:
-            return ReadJpeg(fileName);
+            return ReadJpeg(fileName, abandoned);
         case TPictureFormat::Png:
-            return ReadPng(fileName);
+            return ReadPng(fileName, abandoned);
         case TPictureFormat::Gif:
             return ReadGif(fileName);
         case TPictureFormat::Other:

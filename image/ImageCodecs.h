@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,16 @@ class EImageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A decode given up because its picture is no longer wanted; no fault of the file.
+class EDecodeAbandoned : public std::runtime_error {
+public:
+    EDecodeAbandoned() : std::runtime_error("the picture is no longer wanted") {}
+};
+
+// Asked between rows of a decode; true gives the decode up (EDecodeAbandoned). The JPEG and PNG
+// readers ask it; the others read to the end.
+using TAbandonCheck = std::function<bool()>;
 
 // Sides larger than this overflow the program's 32-bit geometry; such pictures are refused.
 inline constexpr std::int32_t kMaxPictureSide = 46340;
@@ -33,7 +44,7 @@ void CheckPictureSize(std::int64_t width, std::int64_t height);
 // ".PNG" libpng (transparency over white), ".GIF" giflib (the first frame drawn at its place on
 // a white bitmap of the logical screen size), anything else the Qt image reader, converted to
 // 24 bits. Raises EImageError for a missing, damaged or too large picture.
-TBitmap ReadPicture(const std::string &fileName);
+TBitmap ReadPicture(const std::string &fileName, const TAbandonCheck &abandoned = {});
 // Writers; each raises EImageError when the file cannot be written. A new file's writer keeps a
 // file that appeared under its name meanwhile and fails.
 using TExisting = TAtomicFile::TExisting;

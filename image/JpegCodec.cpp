@@ -62,15 +62,22 @@ struct TJpegProgress {
     jpeg_progress_mgr Base; // first, so libjpeg's pointer to it is a pointer to the whole
     int Scan = 0;
     std::uint64_t BlockVisits = 0;
+    const TAbandonCheck *Abandoned = nullptr;
+    bool WasAbandoned = false;
 };
 
-// Called before each piece of input is decoded, so a scan is counted before its blocks are.
+// Called before each piece of input is decoded, so a scan is counted before its blocks are, and
+// before each row comes out.
 void JpegProgress(j_common_ptr info)
 {
     if (!info->is_decompressor)
         return;
     auto *decompress = reinterpret_cast<j_decompress_ptr>(info);
     auto *progress = reinterpret_cast<TJpegProgress *>(info->progress);
+    if (progress->Abandoned && *progress->Abandoned && (*progress->Abandoned)()) {
+        progress->WasAbandoned = true;
+        std::longjmp(reinterpret_cast<TJpegError *>(info->err)->Jump, 1);
+    }
     if (decompress->input_scan_number != progress->Scan) {
         progress->Scan = decompress->input_scan_number;
         for (int c = 0; c < decompress->comps_in_scan; ++c)
@@ -200,10 +207,17 @@ void CheckJpegFitsItsFile(const std::string &fileName, const jpeg_decompress_str
         FailLargerThanFile(fileName, info.image_width, info.image_height);
 }
 
+[[noreturn]] void JpegFail(const TJpegDecoder &decoder, const std::string &fileName)
+{
+    if (decoder.Progress.WasAbandoned)
+        throw EDecodeAbandoned();
+    Fail(fileName, decoder.Error.Message);
+}
+
 TPoint JpegOpenHeader(TJpegDecoder &decoder, std::FILE *file, const std::string &fileName)
 {
     if (!JpegReadHeader(decoder, file))
-        Fail(fileName, decoder.Error.Message);
+        JpegFail(decoder, fileName);
     CheckPictureSize(fileName, decoder.Info.image_width, decoder.Info.image_height);
     CheckJpegFitsItsFile(fileName, decoder.Info, file);
     // A file of several scans keeps every coefficient (up to 6 bytes a pixel) until its last scan,
@@ -254,22 +268,23 @@ bool JpegEncode(TJpegEncoder &encoder, std::FILE *file, const TBitmap &bitmap, i
 
 } // namespace
 
-TBitmap codec::ReadJpeg(const std::string &fileName)
+TBitmap codec::ReadJpeg(const std::string &fileName, const TAbandonCheck &abandoned)
 {
     TFile file = OpenFile(fileName, "rb");
     TJpegDecoder decoder;
+    decoder.Progress.Abandoned = &abandoned;
     const TPoint size = JpegOpenHeader(decoder, file.get(), fileName);
     const bool cmyk = JpegIsCmyk(decoder.Info);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(size.X) * (cmyk ? 4 : 3));
     if (!JpegStart(decoder, row))
-        Fail(fileName, decoder.Error.Message);
+        JpegFail(decoder, fileName);
     TBitmap bitmap = TBitmap::ForOverwrite(size.X, size.Y); // every row is decoded into
     if (cmyk)
         CmykRowToRgb(row.data(), bitmap.Scanline(0), size.X, decoder.Info.saw_Adobe_marker);
     else
         std::memcpy(bitmap.Scanline(0), row.data(), row.size());
     if (!JpegDecodeRest(decoder, bitmap, row))
-        Fail(fileName, decoder.Error.Message);
+        JpegFail(decoder, fileName);
     return bitmap;
 }
 

@@ -34,23 +34,35 @@ bool TPictureCache::StampOf(const std::string &fileName, TFileStamp &stamp, bool
     return true;
 }
 
-std::shared_ptr<const TBitmap> TPictureCache::Read(const std::string &fileName)
+bool TPictureCache::Holds(const std::string &fileName) const
 {
+    TFileStamp stamp;
+    bool settled = false;
+    const bool known = StampOf(fileName, stamp, settled);
     const std::lock_guard<std::mutex> lock(FLock);
+    return known && FPicture && fileName == FFileName && stamp == FStamp;
+}
+
+std::shared_ptr<const TBitmap> TPictureCache::Read(const std::string &fileName, const TAbandonCheck &abandoned)
+{
     TFileStamp before;
     bool settled = false;
     const bool known = StampOf(fileName, before, settled);
-    if (known && FPicture && fileName == FFileName && before == FStamp)
-        return FPicture;
-
-    // Let go first, so that two large pictures are never held at once.
-    FPicture.reset();
-    FFileName.clear();
-    auto picture = std::make_shared<const TBitmap>(ReadPicture(fileName));
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (known && FPicture && fileName == FFileName && before == FStamp)
+            return FPicture;
+        // Let go first, so that two large pictures are never held at once.
+        FPicture.reset();
+        FFileName.clear();
+    }
+    auto picture = std::make_shared<const TBitmap>(ReadPicture(fileName, abandoned));
     // A file that changed while it was decoded may not match the stamp taken before.
     TFileStamp after;
     bool settledAfter = false;
-    if (FEnabled && known && settled && StampOf(fileName, after, settledAfter) && after == before) {
+    const bool unchanged = known && settled && StampOf(fileName, after, settledAfter) && after == before;
+    const std::lock_guard<std::mutex> lock(FLock);
+    if (FEnabled && unchanged) {
         FFileName = fileName;
         FStamp = before;
         FPicture = picture;

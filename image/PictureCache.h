@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Bitmap.h"
+#include "ImageCodecs.h"
 
 namespace vantorel {
 
@@ -43,8 +44,11 @@ public:
     static void SetSettleTime(std::int64_t nanoseconds);
 
     // The picture of the file, decoded with ReadPicture unless the kept picture is of the same,
-    // unchanged file. Raises EImageError as ReadPicture does.
-    std::shared_ptr<const TBitmap> Read(const std::string &fileName);
+    // unchanged file. Raises EImageError as ReadPicture does, EDecodeAbandoned when abandoned
+    // says so. The cache is not locked while the file is decoded.
+    std::shared_ptr<const TBitmap> Read(const std::string &fileName, const TAbandonCheck &abandoned = {});
+    // Whether the kept picture is that of the file, unchanged: a Read would not decode it.
+    bool Holds(const std::string &fileName) const;
 
     // Decodes the file, whether or not its picture is kept, and notes its stamp. Raises EImageError
     // as ReadPicture does.

@@ -157,7 +157,7 @@ bool PngEncode(TPngWriter &writer, std::FILE *file, const TBitmap &bitmap)
 
 } // namespace
 
-TBitmap codec::ReadPng(const std::string &fileName)
+TBitmap codec::ReadPng(const std::string &fileName, const TAbandonCheck &abandoned)
 {
     TFile file = OpenFile(fileName, "rb");
     TPngReader reader(fileName);
@@ -190,6 +190,8 @@ TBitmap codec::ReadPng(const std::string &fileName)
     // more than the data holds costs no memory.
     std::vector<std::uint8_t> row(static_cast<std::size_t>(size.X) * channels);
     for (std::int32_t y = 0; y < size.Y; ++y) {
+        if (abandoned && abandoned())
+            throw EDecodeAbandoned();
         std::uint8_t *target = y > 0 && !alpha ? bitmap.Scanline(y) : row.data();
         if (!PngReadRow(reader, target))
             Fail(fileName, reader.Message.Text);

@@ -103,8 +103,14 @@ void CopyViewOnto(TViewCanvas &canvas, TRect dstRect, const TViewPicture &view, 
 } // namespace
 
 TSourceImage::TSourceImage(TPoint paneSize, std::string fileName, TLogoDirObject *node, bool fitToPane)
+    : TSourceImage(paneSize, fileName, PictureCache().Read(fileName), node, fitToPane)
+{
+}
+
+TSourceImage::TSourceImage(TPoint paneSize, std::string fileName, std::shared_ptr<const TBitmap> picture,
+                           TLogoDirObject *node, bool fitToPane)
     : PaneWidth(paneSize.X), PaneHeight(paneSize.Y), FileName(std::move(fileName)), FitToPane(fitToPane), Node(node),
-      SourcePicture(PictureCache().Read(FileName)), Source(*SourcePicture)
+      SourcePicture(std::move(picture)), Source(*SourcePicture)
 {
     SourceWidth = Source.Width();
     SourceHeight = Source.Height();

@@ -44,6 +44,9 @@ public:
     // Loads the picture; raises EImageError when it cannot be read. node is not owned and must
     // outlive the document.
     TSourceImage(TPoint paneSize, std::string fileName, TLogoDirObject *node, bool fitToPane);
+    // The same with the file's picture read already.
+    TSourceImage(TPoint paneSize, std::string fileName, std::shared_ptr<const TBitmap> picture, TLogoDirObject *node,
+                 bool fitToPane);
 
     std::int32_t PaneWidth = 0;
     std::int32_t PaneHeight = 0;

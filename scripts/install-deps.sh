@@ -12,6 +12,9 @@ packages=(
   xvfb xauth dbus dbus-x11
   # Tests answer the program's boxes on their own X server.
   xdotool
+  # The screen grab's window placement is tested under a window manager; libxcb moves the window
+  # as a user's drag does.
+  openbox libxcb1-dev
   # The program opens web pages with xdg-open.
   xdg-utils
   # The fuzz targets: clang with its sanitizer and libFuzzer runtimes.

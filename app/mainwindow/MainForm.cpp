@@ -112,6 +112,10 @@ TMainAppForm::TMainAppForm(std::string programFolder, TPromptService *prompts)
       FPrompts(prompts ? prompts : FOwnPrompts.get()), FLogoTree(FProgramFolder), FIndexSaver(FLogoTree),
       FTreeEditor(FLogoTree, *FPrompts, [this] { return Uploading(); }), FImageCommands(FLogoTree, *FPrompts)
 {
+    FPictureLoader = std::make_unique<TPictureLoader>([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { LogoPictureLoaded(); }, Qt::QueuedConnection);
+    });
     setWindowTitle(QStringLiteral("Vantorel Starting"));
     setWindowIcon(ProgramIcon());
     resize(803, 610);
@@ -165,6 +169,8 @@ TMainAppForm::~TMainAppForm()
 {
     // A running upload or send uses the connections that go with the window.
     TExchangeThread::StopAll();
+    FPictureLoader.reset();
+    SetLoadingLogo(nullptr);
     FLogoTree.SetChangeHandler({});
     // The view, its model and the document refer to the tree, which goes with the members, before
     // Qt deletes the window's children.

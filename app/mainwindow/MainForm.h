@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -17,6 +19,7 @@
 #include "LogoTree.h"
 #include "LogoTreeEditor.h"
 #include "PhoneCatalogue.h"
+#include "PictureLoader.h"
 #include "PromptService.h"
 #include "ServiceParameters.h"
 #include "SourceImage.h"
@@ -173,6 +176,10 @@ public:
 
     // Display and settings.
     void ShowSelectedLogo();
+    // A large picture of the selected logo is read off the window's thread; the panes stay empty
+    // until it is shown. The commands that need the shown document wait for it.
+    bool LoadingLogo() const { return FLoadingNode != nullptr; }
+    void SettleSelectedLogo();
     void LogoToControls();
     void ControlsToLogo();
     void ApplyLogoSettings();
@@ -296,6 +303,11 @@ private:
     TLogoNode *SelectedNode() const;
     TRenderOptions RenderOptions() const;
     void RenderToTarget();
+    void LoadSelectedLogoAside();
+    void SetLoadingLogo(const TLogoNode *node);
+    void LogoPictureLoaded();
+    void ShowLoadedLogo(TPictureLoader::TResult result);
+    std::unique_ptr<TSourceImage> OpenDocument(const std::string &fileName);
     void PlaceImage(QScrollArea *box, TImageControl *image);
     void ClearImage(QScrollArea *box, TImageControl *image);
     void StatusBarDrawPanel(QPainter &painter, const QRect &rect);
@@ -352,6 +364,10 @@ private:
     TParameters FParameters;
     TMemberValues FMemberValues; // of the member-status reply: -1 until one succeeded in this run
     std::unique_ptr<TSourceImage> FSourceImage;
+    std::unique_ptr<TPictureLoader> FPictureLoader;
+    const TLogoNode *FLoadingNode = nullptr; // the logo whose picture is read aside
+    std::uint64_t FLoadTicket = 0;
+    std::optional<TPictureLoader::TResult> FLoadedPicture; // read aside, for the display to take
 
     bool FQuitRequested = false;
     TPictureDownloadForm *FPictureDownloadForm = nullptr;

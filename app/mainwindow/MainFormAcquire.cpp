@@ -11,20 +11,20 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "FileFormatChoice.h"
 #include "FileOps.h"
 #include "GrabScreen.h"
 #include "ImageCodecs.h"
 #include "ImageCommands.h"
+#include "LongWork.h"
 #include "MultiTWAIN.h"
 #include "OptionsForm.h"
 #include "TextRules.h"
@@ -33,8 +33,6 @@ namespace vantorel {
 
 namespace {
 
-// How long the screen gets to repaint itself without the main window before it is copied.
-constexpr int kRepaintWaitMs = 25;
 constexpr int kMinPictureSide = 16;
 // Free names a new picture tries before its write failure is shown.
 constexpr int kNameAttempts = 10;
@@ -210,11 +208,11 @@ void TMainAppForm::GrabFromScreenToolButtonClick()
         return;
     FGrabScreenForm->PlaceOnScreen(screen);
     // Our own windows must be gone from the copy: the window is hidden and the screen given time
-    // to repaint what lay under it.
+    // to repaint what lay under it. A window manager places a window shown again as it places a
+    // new one, around the other windows on the screen, unless the window asks for its place.
+    const QPoint place = geometry().topLeft();
     hide();
-    QEventLoop wait;
-    QTimer::singleShot(kRepaintWaitMs, &wait, &QEventLoop::quit);
-    wait.exec();
+    LetScreenRepaint();
     const QPixmap copy = screen->grabWindow(0);
     if (!copy.isNull()) {
         FGrabScreenForm->SetScreenPicture(copy.toImage());
@@ -222,6 +220,8 @@ void TMainAppForm::GrabFromScreenToolButtonClick()
     }
     if (FShutDown)
         return; // the session ended during the selection
+    if (QWindow *window = windowHandle())
+        window->setPosition(place); // unlike move(), asks for the place even where it stood
     show();
     activateWindow();
     // No copy of the screen (a Wayland session keeps its pixels to itself): nothing to select.

@@ -24,6 +24,7 @@
 #include "ImageControl.h"
 #include "ImageStatusTexts.h"
 #include "Links.h"
+#include "LongWork.h"
 #include "LogCategories.h"
 #include "LogoWriter.h"
 #include "MultiTWAIN.h"
@@ -201,6 +202,7 @@ void TMainAppForm::Open1Click()
     std::string fileName;
     if (!FPrompts->OpenFileDialog(request, fileName))
         return;
+    const TLongWork work(*this);
     TPictureCache::TDecoded picture;
     if (!TSourceImage::CheckImageFile(fileName, *FPrompts, &picture))
         return;
@@ -229,6 +231,7 @@ bool TMainAppForm::FramedPartIsWritable(const char *nothingText)
 
 void TMainAppForm::SaveLogoToFile()
 {
+    SettleSelectedLogo();
     TLogoNode *node = FLogoTree.Selected();
     if (!node || node->Kind() != nkLogo || !FSourceImage || !FOptionsForm)
         return;
@@ -270,6 +273,8 @@ template <typename Command> void TMainAppForm::RunImageCommand(Command command)
 {
     // The commands write from the whole picture of the shown logo. A copy, since the document
     // may be rebuilt (a resize of the pane) while a question of the command is open.
+    SettleSelectedLogo();
+    const TLongWork work(*this);
     if (FSourceImage && FOptionsForm) {
         try {
             const TBitmap source = FSourceImage->Source;

@@ -1,8 +1,10 @@
 // The display of the selected logo and the settings controls kept in step with its record.
 #include "MainForm.h"
 
+#include <exception>
 #include <new>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +21,7 @@
 #include "CommandState.h"
 #include "FlagGuard.h"
 #include "ImageControl.h"
+#include "LongWork.h"
 #include "LogoTreeModel.h"
 #include "OptionsForm.h"
 #include "UploadAddresses.h"
@@ -100,13 +103,17 @@ void TMainAppForm::ShowSelectedLogo()
             FFailedNode = nullptr;
             ClearImage(SourceImageScrollBox, SourceImage);
             ClearImage(TargetBkgndScrollBox, TargetImage);
+        } else if (node == FLoadingNode) {
+            // Its picture is being read aside; the panes wait for it empty. They keep their
+            // scrolling size, which a photo after a photo keeps too: scroll bars that came and
+            // went would resize the pane and show the picture twice.
+            SourceImage->SetPicture({});
+            TargetImage->SetPicture({});
         } else {
             std::string fileName;
             try {
                 fileName = FLogoTree.GetLogoFileName(node);
-                const QSize pane = SourceImageScrollBox->viewport()->size();
-                FSourceImage = std::make_unique<TSourceImage>(TPoint{pane.width(), pane.height()}, fileName,
-                                                              FCurrentLogo, Fitimageintopane->isChecked());
+                FSourceImage = OpenDocument(fileName);
                 TSourceImage *sameFile = previous && previous->FileName == fileName ? previous.get() : nullptr;
                 FSourceImage->BuildView(sameFile);
                 if (FCurrentLogo->FrameLeft == -1) {
@@ -168,11 +175,81 @@ void TMainAppForm::ShowSelectedLogo()
         UpdateControls();
 }
 
+std::unique_ptr<TSourceImage> TMainAppForm::OpenDocument(const std::string &fileName)
+{
+    const QSize pane = SourceImageScrollBox->viewport()->size();
+    const TPoint paneSize{pane.width(), pane.height()};
+    if (FLoadedPicture && FLoadedPicture->FileName == fileName) {
+        // Read aside: its failure is raised here as the reader raised it.
+        TPictureLoader::TResult loaded = std::move(*FLoadedPicture);
+        FLoadedPicture.reset();
+        if (loaded.Error)
+            std::rethrow_exception(loaded.Error);
+        return std::make_unique<TSourceImage>(paneSize, fileName, std::move(loaded.Picture), FCurrentLogo,
+                                              Fitimageintopane->isChecked());
+    }
+    return std::make_unique<TSourceImage>(paneSize, fileName, FCurrentLogo, Fitimageintopane->isChecked());
+}
+
+void TMainAppForm::LoadSelectedLogoAside()
+{
+    // A selection that moves on gives up the picture of the logo it left.
+    FPictureLoader->Abandon();
+    SetLoadingLogo(nullptr);
+    const TLogoNode *node = SelectedNode();
+    if (!node || node->Kind() != nkLogo)
+        return;
+    std::string fileName;
+    try {
+        fileName = FLogoTree.GetLogoFileName(node);
+    } catch (const std::exception &) {
+        return; // the display tells
+    }
+    if (!TPictureLoader::WorthLoadingAside(fileName))
+        return;
+    FLoadTicket = FPictureLoader->Start(fileName);
+    SetLoadingLogo(node);
+}
+
+void TMainAppForm::SetLoadingLogo(const TLogoNode *node)
+{
+    // The busy cursor shows while a picture is read aside; the window answers all the same.
+    if (node && !FLoadingNode)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else if (!node && FLoadingNode)
+        QApplication::restoreOverrideCursor();
+    FLoadingNode = node;
+}
+
+void TMainAppForm::LogoPictureLoaded()
+{
+    // A result that a newer selection overtook is no longer there to take.
+    if (FLoadingNode && !FShowingLogo)
+        if (std::optional<TPictureLoader::TResult> result = FPictureLoader->Take(FLoadTicket))
+            ShowLoadedLogo(std::move(*result));
+}
+
+void TMainAppForm::SettleSelectedLogo()
+{
+    if (FLoadingNode && !FShowingLogo)
+        ShowLoadedLogo(FPictureLoader->Wait(FLoadTicket));
+}
+
+void TMainAppForm::ShowLoadedLogo(TPictureLoader::TResult result)
+{
+    SetLoadingLogo(nullptr);
+    FLoadedPicture = std::move(result);
+    ShowSelectedLogo();
+    FLoadedPicture.reset();
+    UpdateControls();
+}
+
 void TMainAppForm::LogoTreeViewChange()
 {
     TLogoNode *node = TLogoTreeModel::NodeOf(LogoTreeView->currentIndex());
     FLogoTree.Select(node);
     FFailedNode = nullptr; // a new selection reports its own failure
+    LoadSelectedLogoAside();
     ShowSelectedLogo();
     {
         TFlagGuard guard(FApplyingSettings);
@@ -256,7 +333,7 @@ void TMainAppForm::ApplyLogoSettings()
         return;
     TFlagGuard guard(FApplyingSettings);
     ControlsToLogo();
-    if (FCurrentLogo && FSourceImage) {
+    if (FCurrentLogo && (FSourceImage || FLoadingNode)) {
         FCurrentLogo->FrameLeft = FCurrentLogo->FrameTop = -1;
         FCurrentLogo->FrameWidth = FCurrentLogo->FrameHeight = -1;
         ShowSelectedLogo();
@@ -270,13 +347,16 @@ void TMainAppForm::FitimageintopaneClick()
     FFitToPane = !FFitToPane;
     Fitimageintopane->setChecked(FFitToPane);
     FitToPaneToolButton->setChecked(FFitToPane);
+    const TLongWork work(*this);
     ShowSelectedLogo();
 }
 
 void TMainAppForm::Options1Click()
 {
-    if (FOptionsForm && FOptionsForm->exec() == QDialog::Accepted)
+    if (FOptionsForm && FOptionsForm->exec() == QDialog::Accepted) {
+        const TLongWork work(*this);
         ShowSelectedLogo();
+    }
 }
 
 void TMainAppForm::PhoneMakeChange()
@@ -304,6 +384,7 @@ void TMainAppForm::PhoneModelChange()
         LogoWidthUpDown->setValue(models[static_cast<std::size_t>(model)].Attributes.ScreenWidth);
         LogoHeightUpDown->setValue(models[static_cast<std::size_t>(model)].Attributes.ScreenHeight);
     }
+    const TLongWork work(*this); // the list that dropped down goes first
     ApplyLogoSettings();
 }
 

@@ -56,6 +56,7 @@ void TMainAppForm::UploadButtonClick()
         FUploadThread->Stop();
         return;
     }
+    SettleSelectedLogo();
     TLogoNode *node = FLogoTree.Selected();
     if (!node || node->Kind() != nkLogo || !FSourceImage || !FOptionsForm)
         return;

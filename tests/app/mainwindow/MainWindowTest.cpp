@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,6 +45,7 @@
 #include "LogoTreeModel.h"
 #include "OptionsForm.h"
 #include "PictureCache.h"
+#include "PictureLoader.h"
 #include "ServiceNames.h"
 #include "StatusPanels.h"
 #include "TestSupport.h"
@@ -320,6 +322,51 @@ TEST_F(MainWindowDisplayTest, SelectingAFolderAfterALogoEmptiesBothPanes)
     // The template still holds the dog's settings, not the folder's.
     EXPECT_EQ(Form().LogoTemplate().LogoWidth, 101);
     EXPECT_EQ(Form().LogoTemplate().FitKind, fkSmaller);
+}
+
+// Keys pressed faster than the pictures load (every picture read aside here): a logo passed over
+// is never shown (a shown logo gets its default frame) and its failure never told; the logo the
+// selection settles on is shown, or its failure told.
+TEST_F(MainWindowDisplayTest, AQuickSelectionShowsOnlyTheLogoItSettlesOn)
+{
+    struct Row {
+        const char *description;
+        bool damageDog;
+        std::vector<std::string> path; // the last one is where the selection settles
+        int boxes;
+    } rows[] = {
+        {"over the dog and the bird to the cat", false, {"Pets/dog.jpeg", "Pets/bird.bmp", "Pets/cat.png"}, 0},
+        {"over an unreadable dog to the bird", true, {"Pets/dog.jpeg", "Pets/bird.bmp"}, 0},
+        {"over the bird to an unreadable dog", true, {"Pets/bird.bmp", "Pets/dog.jpeg"}, 1},
+    };
+    TPictureLoader::SetAsideFromBytes(0);
+    const auto restore = qScopeGuard([] { TPictureLoader::SetAsideFromBytes(TPictureLoader::kAsideFromBytes); });
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.description);
+        Select("Pets");
+        FPrompts.Clear();
+        for (const char *logo : {"Pets/dog.jpeg", "Pets/bird.bmp"})
+            Record(logo).FrameLeft = Record(logo).FrameTop = Record(logo).FrameWidth = Record(logo).FrameHeight = -1;
+        if (row.damageDog)
+            WriteFile(PetsPath("dog.jpeg"), "not a picture");
+        for (const std::string &path : row.path)
+            Form().LogoTreeView->setCurrentIndex(Model()->IndexOf(Node(path)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Form().LoadingLogo(); }, 10000));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+        for (std::size_t i = 0; i + 1 < row.path.size(); ++i)
+            EXPECT_EQ(Record(row.path[i]).FrameLeft, -1) << row.path[i];
+        EXPECT_EQ(FPrompts.Prompts().size(), std::size_t(row.boxes));
+        if (row.boxes) {
+            EXPECT_EQ(Doc(), nullptr);
+            EXPECT_NE(FPrompts.Texts().front().find("dog.jpeg"), std::string::npos);
+            continue;
+        }
+        ASSERT_NE(Doc(), nullptr);
+        EXPECT_EQ(Doc()->FileName, PetsPath(row.path.back().substr(5)));
+        EXPECT_NE(Record(row.path.back()).FrameLeft, -1);
+        EXPECT_EQ(Form().TargetImage->Picture(), FreshRendering());
+    }
 }
 
 TEST_F(MainWindowDisplayTest, ChangingAFolderRecordLeavesTheTemplateAlone)

@@ -1,5 +1,6 @@
 // The screen grab on a real X screen: a known pattern covers the screen, the command copies it,
 // synthetic mouse events select a rectangle, and the saved logo must hold exactly those pixels.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,12 +10,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include "FileFormatChoice.h"
 #include "GrabScreen.h"
@@ -76,18 +81,23 @@ protected:
         FSavedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(FRun.Path()));
         test::WriteFile(FFolder / "phoneslist.xml", "<phoneslist/>");
-        FForm = std::make_unique<TMainAppForm>(FFolder.Path(), &FPrompts);
-        FPrompts.Window = FForm.get();
-        FOptions = std::make_unique<TOptionsForm>(FFolder.Path(), FForm->XMLSource(), FForm->Prompts());
-        FOptions->Options().grabbedfileformat = iffPNG; // lossless, so pixels compare exactly
-        FForm->SetOptionsForm(FOptions.get());
-        FForm->SetAcquireForms(&FFormatChoice, &FGrab);
+        CreateForm();
         FPattern.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&FPattern));
         // The main window lies over the selections, so a copy that still held it would show.
         FForm->setGeometry(40, 40, 700, 520);
         FForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    }
+    void CreateForm()
+    {
+        FOptions.reset();
+        FForm = std::make_unique<TMainAppForm>(FFolder.Path(), &FPrompts);
+        FPrompts.Window = FForm.get();
+        FOptions = std::make_unique<TOptionsForm>(FFolder.Path(), FForm->XMLSource(), FForm->Prompts());
+        FOptions->Options().grabbedfileformat = iffPNG; // lossless, so pixels compare exactly
+        FForm->SetOptionsForm(FOptions.get());
+        FForm->SetAcquireForms(&FFormatChoice, &FGrab);
     }
     void TearDown() override
     {
@@ -177,6 +187,54 @@ TEST_F(GrabCommandTest, TheSavedLogoHoldsExactlyTheSelectedPixels)
                 wrong += saved.Pixel(x, y) != RGBColor(qRed(want), qGreen(want), qBlue(want));
             }
         EXPECT_EQ(wrong, 0) << drag.Description;
+    }
+}
+
+// Under a window manager a window shown again is placed like a new one, around the others on the
+// screen, unless it asks for its place: the grab must give the window back where it was.
+TEST_F(GrabCommandTest, TheWindowComesBackWhereItWas)
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty())
+        GTEST_SKIP() << "openbox is not installed (scripts/install-deps.sh installs it)";
+    QProcess manager;
+    manager.start(openbox, {});
+    const auto stop = qScopeGuard([&] {
+        manager.terminate();
+        manager.waitForFinished(5000);
+    });
+    // Another window, framed once the manager runs (one shown before stays unframed in Qt's eyes,
+    // so it is shown again); then a new main window, which the manager places.
+    FPattern.hide(); // a desktop with room beside the other window
+    QWidget other;
+    other.setGeometry(300, 200, 300, 200);
+    const auto framed = [&] { return other.frameGeometry() != other.geometry(); };
+    for (int tries = 0; tries < 20 && !framed(); ++tries) {
+        other.hide();
+        other.show();
+        if (QTest::qWaitFor(framed, 500))
+            break;
+    }
+    ASSERT_TRUE(framed());
+    CreateForm();
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->frameGeometry() != FForm->geometry(); }, 10000));
+    // The user's drag over the other window: the manager moves it, unasked by the program.
+    const QPoint to = other.geometry().topLeft() - QPoint(100, 100);
+    const std::uint32_t place[] = {std::uint32_t(to.x()), std::uint32_t(to.y())};
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(FForm->winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_flush(x11->connection());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->geometry().topLeft() == to; }, 3000));
+    const QRect before = FForm->geometry();
+    for (const bool escape : {true, false}) {
+        Grab({"", {100, 100}, {200, 150}, escape, {}, nullptr});
+        // The manager places the window before it maps it.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FForm->geometry() == before; }, 3000))
+            << (escape ? "Esc: " : "a rectangle taken: ") << FForm->geometry().x() << "," << FForm->geometry().y();
     }
 }
 
