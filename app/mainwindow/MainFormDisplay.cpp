@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -32,6 +33,8 @@ namespace {
 
 // From this size on the picture pane shows the document's view in place, without a copy.
 constexpr std::uint64_t kViewShownInPlaceBytes = std::uint64_t(8) << 20;
+// How soon a picture read aside during another display is taken again.
+constexpr int kLoadedRetryMs = 50;
 
 // The settings that the logo template follows.
 void CopySettings(const TLogoDirObject &from, TLogoDirObject &to)
@@ -223,8 +226,14 @@ void TMainAppForm::SetLoadingLogo(const TLogoNode *node)
 
 void TMainAppForm::LogoPictureLoaded()
 {
+    // A display under way (one that shows a box runs the event loop) takes it when it has ended:
+    // otherwise the picture would wait, under the busy cursor, for the next command.
+    if (FLoadingNode && FShowingLogo) {
+        QTimer::singleShot(kLoadedRetryMs, this, [this] { LogoPictureLoaded(); });
+        return;
+    }
     // A result that a newer selection overtook is no longer there to take.
-    if (FLoadingNode && !FShowingLogo)
+    if (FLoadingNode)
         if (std::optional<TPictureLoader::TResult> result = FPictureLoader->Take(FLoadTicket))
             ShowLoadedLogo(std::move(*result));
 }
