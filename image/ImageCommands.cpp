@@ -165,7 +165,8 @@ void RunImageCommand(TLogoTree &tree, TPromptService &prompts, TLeftovers &lefto
         return;
     }
 
-    if (!ownPath && !DeleteFileA(oldPath)) {
+    // A twin node of the same name stands for the old file too and keeps it.
+    if (!ownPath && !node->SharesDiskEntry() && !DeleteFileA(oldPath)) {
         if (const std::optional<TFileStamp> stamp = FileStampOf(newPath))
             leftovers.push_back({newPath, *stamp});
         prompts.ShowError(kCannotDeleteSource);

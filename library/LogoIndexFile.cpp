@@ -225,18 +225,21 @@ std::string LogoDirectoryText(const TLogoTree &tree, TXMLSource &xml)
     return LogoDirectoryText(LogoDirectoryEntries(tree), xml);
 }
 
-bool KeepDamagedLogoDirectory(const std::string &programFolder)
+std::string KeepDamagedLogoDirectory(const std::string &programFolder)
 {
     // What was not read of the old file would be gone with the next write.
     const std::string path = programFolder + kLogoIndexFileName;
-    return !FileExists(path) || !KeepDamagedCopy(path).empty();
+    if (!FileExists(path) || !KeepDamagedCopy(path).empty())
+        return {};
+    return "no copy of the damaged " + path + " could be kept";
 }
 
 std::string WriteLogoDirectoryText(const std::string &programFolder, const std::string &text, bool setAsideFirst)
 {
     const std::string path = programFolder + kLogoIndexFileName;
-    if (setAsideFirst && !KeepDamagedLogoDirectory(programFolder))
-        return "no copy of the damaged " + path + " could be kept";
+    if (setAsideFirst)
+        if (std::string failure = KeepDamagedLogoDirectory(programFolder); !failure.empty())
+            return failure;
     try {
         WriteAtomically(path, text, 0644);
     } catch (const std::system_error &e) {

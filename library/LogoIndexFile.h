@@ -40,8 +40,9 @@ TLogoIndexEntries LogoDirectoryEntries(const TLogoTree &tree);
 std::string LogoDirectoryText(const TLogoIndexEntries &entries, TXMLSource &xml);
 std::string LogoDirectoryText(const TLogoTree &tree, TXMLSource &xml);
 // Keeps a copy of "logodirectory.xml" in programFolder, which could not be read whole, before it
-// is written anew. True when the copy was made or there is no such file.
-bool KeepDamagedLogoDirectory(const std::string &programFolder);
+// is written anew. Returns why no copy could be made; empty when it was made or there is no
+// such file.
+std::string KeepDamagedLogoDirectory(const std::string &programFolder);
 // Puts index text in place of "logodirectory.xml" in programFolder, atomically; with
 // setAsideFirst the old file is first kept (KeepDamagedLogoDirectory), and left in place when no
 // copy can be made. Touches nothing but the files, so any thread may run it. Returns the reason

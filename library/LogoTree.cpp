@@ -34,6 +34,24 @@ int TLogoNode::Level() const
     return level;
 }
 
+bool TLogoNode::SharesDiskEntry() const
+{
+    std::vector<const TLogoNode *> chain; // this node and its ancestors below the root
+    const TLogoNode *root = this;
+    for (; root->FParent; root = root->FParent)
+        chain.push_back(root);
+    std::vector<const TLogoNode *> same{root}; // the nodes of the path walked so far
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+        std::vector<const TLogoNode *> next;
+        for (const TLogoNode *at : same)
+            for (const auto &child : at->FChildren)
+                if (child->Text() == (*step)->Text())
+                    next.push_back(child.get());
+        same = std::move(next);
+    }
+    return same.size() > 1;
+}
+
 TLogoTree::TLogoTree(std::string programFolder) : FProgramFolder(std::move(programFolder)) {}
 
 TLogoTree::~TLogoTree() = default;

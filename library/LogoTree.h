@@ -33,6 +33,10 @@ public:
     bool Expanded() const { return FExpanded; }
     // Number of ancestors: 0 for the root.
     int Level() const;
+    // Whether another node stands for this node's disk entry: a twin of the very same name in
+    // the same folder (a damaged index keeps both), or a node below such twin folders. Such an
+    // entry stays on disk for the other node.
+    bool SharesDiskEntry() const;
 
 private:
     friend class TLogoTree;

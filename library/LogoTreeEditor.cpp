@@ -65,27 +65,6 @@ bool HasOwnPath(const TLogoNode *node)
     return true;
 }
 
-// Whether another node stands for the node's disk entry: a twin of the very same name in the same
-// folder (the index keeps both), or a node below such twin folders. Such an entry stays on disk
-// for the other node.
-bool SharesDiskEntry(const TLogoNode *node)
-{
-    std::vector<const TLogoNode *> chain; // the node and its ancestors below the root
-    const TLogoNode *root = node;
-    for (; root->Parent(); root = root->Parent())
-        chain.push_back(root);
-    std::vector<const TLogoNode *> same{root}; // the nodes of the path walked so far
-    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
-        std::vector<const TLogoNode *> next;
-        for (const TLogoNode *at : same)
-            for (int i = 0; i < at->Count(); ++i)
-                if (at->Item(i)->Text() == (*step)->Text())
-                    next.push_back(at->Item(i));
-        same = std::move(next);
-    }
-    return same.size() > 1;
-}
-
 // Copies what the node and its subtree stand for from from to to, a new entry: the logos' files,
 // and the folders made anew. Everything made is listed in made; a twin's entry is made once.
 bool CopyEntries(const TLogoNode *node, const std::string &from, const std::string &to, std::vector<std::string> &made)
@@ -116,7 +95,7 @@ bool CopyEntries(const TLogoNode *node, const std::string &from, const std::stri
 // is for that node, and the renamed node gets a copy of its own; a failed copy is taken back.
 bool MoveDiskEntry(const TLogoNode *node, const std::string &from, const std::string &to)
 {
-    if (!SharesDiskEntry(node))
+    if (!node->SharesDiskEntry())
         return MoveFileA(from, to);
     std::vector<std::string> made;
     if (CopyEntries(node, from, to, made))
@@ -251,7 +230,7 @@ void TLogoTreeEditor::DeleteLogo(TLogoNode *node)
 {
     if (!FPrompts.Confirm(kConfirmDeleteLogo))
         return;
-    if (!HasOwnPath(node) || (!SharesDiskEntry(node) && !DeleteFileA(FTree.GetNodePath(node)))) {
+    if (!HasOwnPath(node) || (!node->SharesDiskEntry() && !DeleteFileA(FTree.GetNodePath(node)))) {
         FPrompts.ShowError(kCannotDeleteLogo);
         return;
     }
@@ -263,7 +242,7 @@ void TLogoTreeEditor::DeleteEmptyFolder(TLogoNode *node)
 {
     if (!FPrompts.Confirm(kConfirmDeleteFolder))
         return;
-    if (!HasOwnPath(node) || (!SharesDiskEntry(node) && !RemoveDirectoryA(FTree.GetNodePath(node)))) {
+    if (!HasOwnPath(node) || (!node->SharesDiskEntry() && !RemoveDirectoryA(FTree.GetNodePath(node)))) {
         FPrompts.ShowError(kCannotDeleteFolder);
         return;
     }
@@ -307,7 +286,7 @@ bool TLogoTreeEditor::DeleteNodeTree(TLogoNode *node)
     if (node->HasChildren() || !HasOwnPath(node))
         return keptFolder();
     // The entry goes with the last node that stands for it.
-    if (!SharesDiskEntry(node) && !(node->Kind() == nkLogo ? DeleteFileA(path) : RemoveDirectoryA(path)))
+    if (!node->SharesDiskEntry() && !(node->Kind() == nkLogo ? DeleteFileA(path) : RemoveDirectoryA(path)))
         return keptFolder();
     FTree.RemoveNode(node);
     return true;

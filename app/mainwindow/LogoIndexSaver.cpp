@@ -98,7 +98,17 @@ void TLogoIndexSaver::RunWorker()
 
         std::string failure;
         try {
-            failure = FWriter(folder, LogoDirectoryText(entries, FXML), setAsideFirst);
+            const std::string text = LogoDirectoryText(entries, FXML);
+            // Set aside once, not at every retry: a write that keeps failing for want of space
+            // would fill the disk with copies of the damaged file.
+            if (setAsideFirst)
+                failure = KeepDamagedLogoDirectory(folder);
+            if (setAsideFirst && failure.empty()) {
+                const std::lock_guard setAside(FMutex);
+                FSetAsideFirst = false;
+            }
+            if (failure.empty())
+                failure = FWriter(folder, text);
         } catch (const std::exception &e) {
             // Out of memory, say: the write failed, which must not end the program.
             failure = e.what();
@@ -117,13 +127,10 @@ void TLogoIndexSaver::RunWorker()
         failing = !written;
 
         lock.lock();
-        if (written) {
+        if (written)
             FWriting = false;
-            if (setAsideFirst)
-                FSetAsideFirst = false;
-        } else if (!FNext) {
+        else if (!FNext)
             failed = std::move(entries);
-        }
         // The destructor waits for this thread, so the object is still there to take the call.
         QMetaObject::invokeMethod(
             this,

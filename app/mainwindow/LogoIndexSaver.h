@@ -36,12 +36,11 @@ public:
     static constexpr int kFirstRetryDelayMs = 250;
     static constexpr int kMaxRetryDelayMs = 4000;
 
-    // Puts index text in place in the program folder (WriteLogoDirectoryText's contract); tests
-    // give one that fails.
-    using TWriter =
-        std::function<std::string(const std::string &programFolder, const std::string &text, bool setAsideFirst)>;
+    // Puts index text in place in the program folder (WriteLogoDirectoryText's contract, the
+    // damaged file already set aside); tests give one that fails.
+    using TWriter = std::function<std::string(const std::string &programFolder, const std::string &text)>;
 
-    explicit TLogoIndexSaver(TLogoTree &tree, TWriter writer = WriteLogoDirectoryText);
+    explicit TLogoIndexSaver(TLogoTree &tree, TWriter writer = WriteIndexText);
     // Waits for a write under way; a change not yet written is dropped (no orderly end).
     ~TLogoIndexSaver() override;
 
@@ -64,6 +63,10 @@ signals:
     void WriteFailed(const QString &reason);
 
 private:
+    static std::string WriteIndexText(const std::string &programFolder, const std::string &text)
+    {
+        return WriteLogoDirectoryText(programFolder, text, false);
+    }
     // Copies the tree for the worker and wakes it.
     void HandOver();
     void RunWorker();

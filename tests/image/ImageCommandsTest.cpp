@@ -432,6 +432,16 @@ TEST_F(ImageCommandsTest, ReplacingNeverWritesOverAnotherLogosFile)
     EXPECT_EQ(ReadFile(Disk("sunset.jpg")), kSourceContent);
 }
 
+// Nor delete the file that a twin of the same name (kept by a damaged index) stands for too.
+TEST_F(ImageCommandsTest, ReplacingOneOfTwinLogosKeepsTheFileForTheOther)
+{
+    SelectedLogo("sunset.jpg");
+    Logo("sunset.jpg", false);
+    FCommands.ConvertNode(iffPNG, Pattern(4, 4), Options(srDelete));
+    EXPECT_EQ(Names(), (TNames{"sunset.png", "sunset.jpg"}));
+    EXPECT_EQ(ReadFile(Disk("sunset.jpg")), kSourceContent);
+}
+
 TEST_F(ImageCommandsTest, NothingHappensWithoutASelectedLogoOrAPicture)
 {
     Logo("photo.png");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,9 +25,9 @@ protected:
     void MakeSaver(int failWrites = 0)
     {
         FSaver = std::make_unique<TLogoIndexSaver>(
-            FTree, [this, failWrites](const std::string &folder, const std::string &text, bool setAsideFirst) {
+            FTree, [this, failWrites](const std::string &folder, const std::string &text) {
                 return ++FWrites <= failWrites ? std::string("No space left on device")
-                                               : WriteLogoDirectoryText(folder, text, setAsideFirst);
+                                               : WriteLogoDirectoryText(folder, text, false);
             });
         FTree.CreateRootNode();
         FTree.SetChangeHandler([this](TLogoTreeChange change) { FSaver->Changed(change); });
@@ -89,6 +90,25 @@ TEST_F(LogoIndexSaverTest, AFailedWriteIsToldOnceAndRetriedWithoutAFurtherChange
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed[0][0].toString(), "No space left on device");
     EXPECT_FALSE(FSaver->Pending());
+}
+
+// The damaged index is set aside once, however often the write after it fails and is retried:
+// a copy at every retry would fill the disk that failed the write.
+TEST_F(LogoIndexSaverTest, ADamagedIndexIsSetAsideOnceThroughRetries)
+{
+    test::WriteFile(FDir / "logodirectory.xml", "<logodirectory><broken");
+    MakeSaver();
+    FSaver->SetDamaged(true);
+    QSignalSpy ended(FSaver.get(), &TLogoIndexSaver::WriteEnded);
+    auto record = std::make_unique<TLogoDirObject>(nkFolder, "Cats");
+    record->UploadURL = std::string(5000, 'u');
+    std::optional<test::TFileSizeLimit> limit(std::in_place, 4096); // the copy fits, the index does not
+    FTree.AddChild(FTree.Root(), std::move(record));
+    ASSERT_TRUE(Within(10000, true, [&] { return ended.count() >= 3; }));
+    limit.reset();
+    ASSERT_TRUE(Within(10000, true, [&] { return IndexHolds(R"(nodename="Cats")"); }));
+    EXPECT_EQ(test::ReadFile(FDir / "logodirectory.xml.damaged"), "<logodirectory><broken");
+    EXPECT_FALSE(test::Exists(FDir / "logodirectory.xml.damaged-2"));
 }
 
 } // namespace
