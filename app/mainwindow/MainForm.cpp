@@ -570,6 +570,11 @@ void TMainAppForm::ConnectSignals()
         if (!FMouseButtonDown)
             TellIndexFailure();
     });
+    // A failure held back during a drag that a retry has since mended is no longer news.
+    connect(&FIndexSaver, &TLogoIndexSaver::WriteEnded, this, [this](bool written) {
+        if (written)
+            FIndexFailure.clear();
+    });
     connect(SendToFriendMenuItem, &QAction::triggered, this, &TMainAppForm::SendToFriendMenuItemClick);
     connect(SendToFriendToolButton, &QToolButton::clicked, this, &TMainAppForm::SendToFriendMenuItemClick);
     connect(&FInstanceChannel, &TInstanceChannel::ForegroundRequested, this, &TMainAppForm::BringToFront);
