@@ -4,9 +4,13 @@
 #include <functional>
 #include <memory>
 
+#include <QClipboard>
 #include <QDialog>
+#include <QLabel>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,23 @@ TEST(DialogFrames, TheFileDialogWritesNoSettingsOfQts)
     EXPECT_FALSE(TQtPromptService().OpenFileDialog({}, name));
     EXPECT_TRUE(std::filesystem::is_empty(config.Path()));
     qputenv("XDG_CONFIG_HOME", saved);
+}
+
+// A menu path kept whole on screen is pasted as it was written.
+TEST(DialogFrames, ABoxTextIsCopiedAsWritten)
+{
+    const QString text = QStringLiteral("Check the proxy in menu Edit->Options.");
+    test::TDialogAnswers answers;
+    answers.Actions["QMessageBox"] = [&text](QDialog &box) {
+        for (QLabel *label : box.findChildren<QLabel *>())
+            if (label->text().size() == text.size() + 1) { // with the joiner
+                label->setSelection(0, static_cast<int>(label->text().size()));
+                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            }
+        box.accept();
+    };
+    TQtPromptService().ShowError(text.toStdString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), text.toStdString());
 }
 
 TEST(DialogFrames, NamePromptsAreWideEnoughForTheirCaptions)
