@@ -81,18 +81,15 @@ TEST(DialogFrames, TheFileDialogWritesNoSettingsOfQts)
 // A menu path kept whole on screen is pasted as it was written.
 TEST(DialogFrames, ABoxTextIsCopiedAsWritten)
 {
-    const QString text = QStringLiteral("Check the proxy in menu Edit->Options.");
     test::TDialogAnswers answers;
-    answers.Actions["QMessageBox"] = [&text](QDialog &box) {
-        for (QLabel *label : box.findChildren<QLabel *>())
-            if (label->text().size() == text.size() + 1) { // with the joiner
-                label->setSelection(0, static_cast<int>(label->text().size()));
-                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
-            }
+    answers.Actions["QMessageBox"] = [](QDialog &box) {
+        auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        label->setSelection(0, static_cast<int>(label->text().size()));
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
         box.accept();
     };
-    TQtPromptService().ShowError(text.toStdString());
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), text.toStdString());
+    TQtPromptService().ShowError("In menu Edit->Options.");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "In menu Edit->Options.");
 }
 
 TEST(DialogFrames, NamePromptsAreWideEnoughForTheirCaptions)
