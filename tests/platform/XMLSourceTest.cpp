@@ -67,8 +67,7 @@ TEST_F(XMLSourceTest, DecodesTheDeclaredEncodingOrRefusesTheFile)
         {"windows-1252", "\x81", nullptr},
         {"x-no-such-encoding", "e", nullptr},
         {"UTF-8//IGNORE", "e", nullptr},
-        // Names of encodings that cannot have written the declaration: read as UTF-8.
-        {"UTF16", "\xC3\xA9", "\xC3\xA9"},
+        {"UTF16", "\xC3\xA9", "\xC3\xA9"}, // cannot have written the declaration: UTF-8
         {"ISO-10646-UCS-2", "\xC3\xA9", "\xC3\xA9"},
         {"TSCII", "", nullptr}, // one byte gives twelve of UTF-8
     };

@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLabel>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -78,7 +77,6 @@ TEST(DialogFrames, TheFileDialogWritesNoSettingsOfQts)
     qputenv("XDG_CONFIG_HOME", saved);
 }
 
-// A menu path kept whole on screen is pasted as it was written.
 TEST(DialogFrames, ABoxTextIsCopiedAsWritten)
 {
     test::TDialogAnswers answers;
@@ -89,7 +87,7 @@ TEST(DialogFrames, ABoxTextIsCopiedAsWritten)
         box.accept();
     };
     TQtPromptService().ShowError("In menu Edit->Options.");
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "In menu Edit->Options.");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "In menu Edit->Options.");
 }
 
 TEST(DialogFrames, NamePromptsAreWideEnoughForTheirCaptions)
