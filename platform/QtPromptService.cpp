@@ -55,8 +55,7 @@ void CopyWithoutJoiners(QMessageBox &box)
     QClipboard *clipboard = QGuiApplication::clipboard();
     QObject::connect(clipboard, &QClipboard::dataChanged, &box, [clipboard, &box] {
         // Nothing else of the program can copy while the box is open.
-        if (QString text = clipboard->text();
-            QApplication::activeModalWidget() == &box && text.contains(kWordJoiner))
+        if (QString text = clipboard->text(); QApplication::activeModalWidget() == &box && text.contains(kWordJoiner))
             clipboard->setText(text.remove(kWordJoiner));
     });
 }

@@ -27,6 +27,10 @@ std::string AsciiLowered(std::string_view text)
 // parser's to recognise.
 std::string DeclaredEncoding(std::string_view text)
 {
+    // The parser takes a declaration after white space too (a hand-edited file, a generated one
+    // that begins with a line break), and so its encoding counts there as well.
+    while (!text.empty() && IsXMLSpace(text.front()))
+        text.remove_prefix(1);
     if (!text.starts_with("<?xml") || text.size() < 6 || !IsXMLSpace(text[5]))
         return {};
     const std::size_t close = text.find("?>");
@@ -56,8 +60,7 @@ bool ParserReadsEncoding(const std::string &encoding)
 {
     const std::string name = AsciiLowered(encoding);
     return name.empty() || name == "utf-8" || name == "utf8" || name.starts_with("utf-16") ||
-           name.starts_with("utf-32") || name.starts_with("ucs-") ||
-           name.starts_with("iso-10646-ucs-");
+           name.starts_with("utf-32") || name.starts_with("ucs-") || name.starts_with("iso-10646-ucs-");
 }
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
