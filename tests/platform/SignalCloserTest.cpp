@@ -1,5 +1,4 @@
 #include "SignalCloser.h"
-
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
