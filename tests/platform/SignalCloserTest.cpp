@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
-
 // A request that finds the pipe full (no event loop drains it here) leaves the interrupted errno.
 TEST(SignalCloser, ARequestKeepsErrno)
 {

@@ -80,9 +80,8 @@ TEST_F(XMLSourceTest, DecodesTheDeclaredEncodingOrRefusesTheFile)
             EXPECT_THROW(Open(text), EXMLError) << encoding;
         FXml.Close();
     }
-    EXPECT_EQ(
-        (Open("\r\n <?xml version='1.0' encoding='latin2'?><r a='\xB1'/>"), FXml.DocumentElement().GetAttribute("a")),
-        "\xC4\x85");
+    Open("\r\n <?xml version='1.0' encoding='latin2'?><r a='\xB1'/>");
+    EXPECT_EQ(FXml.DocumentElement().GetAttribute("a"), "\xC4\x85");
 }
 
 TEST_F(XMLSourceTest, RefusesMissingFilesFoldersAndFilesOverTheLimit)
