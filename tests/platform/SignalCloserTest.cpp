@@ -2,8 +2,7 @@
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
-// A request that finds the pipe full (no event loop drains it here) leaves the interrupted errno.
-TEST(SignalCloser, ARequestKeepsErrno)
+TEST(SignalCloser, ARequestThatFindsThePipeFullLeavesErrno) // no event loop drains it here
 {
     vantorel::TSignalCloser closer;
     for (int i = 0; i < (1 << 17); ++i)
