@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "LogoTree.h"
+#include "LogoTreeRecovery.h"
 #include "TestSupport.h"
 
 namespace vantorel {
@@ -56,6 +57,22 @@ void BM_MakeUniqueLogoNameFreeAtOnce(benchmark::State &state)
         benchmark::DoNotOptimize(scans.Tree.MakeUniqueLogoName(scans.Folder, "photo"));
 }
 BENCHMARK(BM_MakeUniqueLogoNameFreeAtOnce)->Unit(benchmark::kMillisecond);
+
+// The same folder under a damaged index that lists none of it: all 16,000 come back as nodes at
+// start-up, which should take some tens of milliseconds.
+void BM_RecoverUnlistedFolder(benchmark::State &state)
+{
+    TScanFolder &scans = ScanFolder();
+    int added = 0;
+    for (auto _ : state) {
+        TLogoTree tree(scans.Tree.ProgramFolder());
+        tree.CreateRootNode();
+        added = AddUnlistedDiskEntries(tree, TLogoDirObject());
+    }
+    if (added != kFiles + 1)
+        state.SkipWithError("not every file came back");
+}
+BENCHMARK(BM_RecoverUnlistedFolder)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vantorel

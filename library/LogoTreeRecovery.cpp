@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 #include <sys/stat.h>
 
@@ -33,12 +35,15 @@ bool IsPictureName(const std::string &name)
     return ext == ".BMP" || ext == ".JPG" || ext == ".JPEG" || ext == ".GIF" || ext == ".PNG";
 }
 
-TLogoNode *FindChild(const TLogoNode *parent, const std::string &name, TLogoNodeKind kind)
+// The children of a folder node by name, of one kind: looked up once for each disk entry, which
+// one by one through the children took seconds in a folder of tens of thousands of pictures.
+std::unordered_map<std::string_view, TLogoNode *> ChildrenOfKind(const TLogoNode *parent, TLogoNodeKind kind)
 {
+    std::unordered_map<std::string_view, TLogoNode *> children;
     for (int i = 0; i < parent->Count(); ++i)
-        if (parent->Item(i)->Kind() == kind && parent->Item(i)->Text() == name)
-            return parent->Item(i);
-    return nullptr;
+        if (parent->Item(i)->Kind() == kind)
+            children.emplace(parent->Item(i)->Text(), parent->Item(i)); // the first of twins
+    return children;
 }
 
 // Adds the unlisted entries of the disk folder of parent, whose children are at level.
@@ -49,6 +54,9 @@ int AddUnlisted(TLogoTree &tree, TLogoNode *parent, const std::string &folder, c
         return 0;
     std::vector<std::string> names = FolderEntryNames(folder);
     std::sort(names.begin(), names.end());
+    // Taken before any node is added: each disk name is added once, and no added node moves.
+    const auto folders = ChildrenOfKind(parent, nkFolder);
+    const auto logos = ChildrenOfKind(parent, nkLogo);
     int added = 0;
     for (const std::string &name : names) {
         // Hidden entries are other programs' (thumbnails, half-written files).
@@ -56,13 +64,14 @@ int AddUnlisted(TLogoTree &tree, TLogoNode *parent, const std::string &folder, c
             continue;
         const TDiskKind kind = DiskKindOf(folder + name);
         if (kind == TDiskKind::Folder) {
-            TLogoNode *node = FindChild(parent, name, nkFolder);
+            const auto listed = folders.find(name);
+            TLogoNode *node = listed == folders.end() ? nullptr : listed->second;
             if (!node) {
                 node = tree.AddChild(parent, std::make_unique<TLogoDirObject>(nkFolder, name));
                 ++added;
             }
             added += AddUnlisted(tree, node, folder + name + '/', logoTemplate, level + 1);
-        } else if (kind == TDiskKind::File && IsPictureName(name) && !FindChild(parent, name, nkLogo)) {
+        } else if (kind == TDiskKind::File && IsPictureName(name) && !logos.contains(name)) {
             auto record = std::make_unique<TLogoDirObject>(logoTemplate);
             record->Kind = nkLogo;
             record->Name = name;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <QClipboard>
+#include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -41,7 +44,21 @@ protected:
 
 // A menu path such as "Edit->Options" is one word to the reader, but the line breaker may break
 // it after the hyphen; a word joiner there keeps it whole and shows nothing.
+constexpr QChar kWordJoiner(0x2060);
 QString KeepMenuPathsWhole(QString text) { return text.replace(QStringLiteral("->"), QStringLiteral("-\u2060>")); }
+
+// The box's text can be selected and copied, and is pasted where the joiner is in the way: a
+// search for "Edit->Options" in the Help or in a mail would not find it. What is copied from the
+// box goes to the clipboard without joiners.
+void CopyWithoutJoiners(QMessageBox &box)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::dataChanged, &box, [clipboard, &box] {
+        // Nothing else of the program can copy while the box is open.
+        if (QString text = clipboard->text(); QApplication::activeModalWidget() == &box && text.contains(kWordJoiner))
+            clipboard->setText(text.remove(kWordJoiner));
+    });
+}
 
 QMessageBox::Icon ToQtIcon(TPromptIcon icon)
 {
@@ -109,6 +126,7 @@ TPromptResult TQtPromptService::MessageBox(const TMessageBoxRequest &request)
     TScreenCentred<QMessageBox> box(ToQtIcon(request.Icon), ToQt(request.Caption),
                                     KeepMenuPathsWhole(ToQt(request.Text)), QMessageBox::NoButton, ShownOwner(FOwner));
     box.setTextFormat(Qt::PlainText); // texts are shown as they stand, whatever they hold
+    CopyWithoutJoiners(box);
     if (!request.Detail.empty())
         box.setDetailedText(ToQt(request.Detail));
     QPushButton *ok = nullptr;

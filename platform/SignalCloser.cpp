@@ -1,5 +1,6 @@
 #include "SignalCloser.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,8 +15,12 @@ int gPipe[2] = {-1, -1};
 
 extern "C" void OnCloseSignal(int)
 {
+    // The signal may come between a failed call and the reading of its errno; a write to a full
+    // pipe (one request is as good as many) would change it.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(gPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace

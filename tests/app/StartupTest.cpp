@@ -96,6 +96,8 @@ protected:
         env.remove(QStringLiteral("http_proxy"));
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
+        // As from a terminal, also when the tests run under nohup: the program keeps an ignored SIGHUP.
+        process->setChildProcessModifier([] { std::signal(SIGHUP, SIG_DFL); });
         launcher << QString::fromStdString(Folder() + "vantorel") << arguments;
         process->start(launcher.takeFirst(), launcher);
         EXPECT_TRUE(process->waitForStarted(10000));
@@ -189,7 +191,9 @@ private:
 TEST_F(Startup, TerminationWritesStateOptionsAndIndexInThatOrder)
 {
     QProcess *program = Start();
-    ASSERT_TRUE(WaitForWindow(program));
+    // The second answer comes once the first activation, which the first request may overtake,
+    // has restored the selection: a selection not yet restored is not written.
+    ASSERT_TRUE(WaitForWindow(program) && WaitForWindow(program));
     TWriteOrder order(Folder());
     EndOrderly(program, SIGTERM);
 

@@ -67,15 +67,21 @@ TEST_F(XMLSourceTest, DecodesTheDeclaredEncodingOrRefusesTheFile)
         {"windows-1252", "\x81", nullptr},
         {"x-no-such-encoding", "e", nullptr},
         {"UTF-8//IGNORE", "e", nullptr},
+        {"UTF16", "\xC3\xA9", "\xC3\xA9"}, // cannot have written the declaration: UTF-8
+        {"ISO-10646-UCS-2", "\xC3\xA9", "\xC3\xA9"},
+        {"TSCII", "", nullptr}, // one byte gives twelve of UTF-8
     };
     for (const auto &[encoding, bytes, read] : cases) {
-        const std::string text = std::string("<?xml version='1.0' encoding='") + encoding + "'?><r a='" + bytes + "'/>";
+        const std::string value = *bytes ? bytes : std::string(200, '\x82');
+        const std::string text = std::string("<?xml version='1.0' encoding='") + encoding + "'?><r a='" + value + "'/>";
         if (read)
             EXPECT_EQ((Open(text), FXml.DocumentElement().GetAttribute("a")), read) << encoding;
         else
             EXPECT_THROW(Open(text), EXMLError) << encoding;
         FXml.Close();
     }
+    Open("\r\n <?xml version='1.0' encoding='latin2'?><r a='\xB1'/>");
+    EXPECT_EQ(FXml.DocumentElement().GetAttribute("a"), "\xC4\x85");
 }
 
 TEST_F(XMLSourceTest, RefusesMissingFilesFoldersAndFilesOverTheLimit)

@@ -4,9 +4,12 @@
 #include <functional>
 #include <memory>
 
+#include <QClipboard>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,19 @@ TEST(DialogFrames, TheFileDialogWritesNoSettingsOfQts)
     EXPECT_FALSE(TQtPromptService().OpenFileDialog({}, name));
     EXPECT_TRUE(std::filesystem::is_empty(config.Path()));
     qputenv("XDG_CONFIG_HOME", saved);
+}
+
+TEST(DialogFrames, ABoxTextIsCopiedAsWritten)
+{
+    test::TDialogAnswers answers;
+    answers.Actions["QMessageBox"] = [](QDialog &box) {
+        auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        label->setSelection(0, static_cast<int>(label->text().size()));
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        box.accept();
+    };
+    TQtPromptService().ShowError("In menu Edit->Options.");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "In menu Edit->Options.");
 }
 
 TEST(DialogFrames, NamePromptsAreWideEnoughForTheirCaptions)
