@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -105,16 +106,46 @@ protected:
     }
 
     // An X server of its own, so that the program's windows are real ones; empty when it failed.
+    // It must not reset when its last client leaves: a program connecting meanwhile is refused.
     QString StartXServer()
     {
         auto *server = FXServer = new QProcess;
         FProcesses.push_back(server);
-        server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server->start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp"), QStringLiteral("-noreset")});
         while (!server->canReadLine())
             if (!server->waitForReadyRead(10000))
                 return {};
         return ":" + QString::fromLatin1(server->readLine().trimmed());
+    }
+
+    // What xdotool printed, once it ended. Its exit code is not looked at: after the key that closes
+    // a box, it may still address the window that went with the box.
+    static QByteArray Xdotool(const QString &display, const QStringList &arguments)
+    {
+        QProcess user;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        user.setProcessEnvironment(env);
+        user.start(QStringLiteral("xdotool"), arguments);
+        EXPECT_TRUE(user.waitForFinished(20000));
+        return user.readAllStandardOutput().trimmed();
+    }
+
+    // The id of process pid's shown window named name; empty if none shows in time. xdotool's walk
+    // of the window tree ends with an X error when a window goes away meanwhile (a program starting
+    // or ending on the display), its --sync wait too, without a window: each look is a walk of its
+    // own. Only the program's own box tells that it has its signal handler.
+    static QString WaitForBox(const QString &display, qint64 pid, const QString &name)
+    {
+        const QStringList search{"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", name};
+        for (QDeadlineTimer deadline(20s); !deadline.hasExpired(); QThread::msleep(50)) {
+            const QByteArray found = Xdotool(display, search);
+            if (!found.isEmpty())
+                return QString::fromLatin1(found.split('\n').front());
+        }
+        return {};
     }
 
     // The window answers a request to come to the front once its message loop runs.
@@ -334,15 +365,11 @@ TEST_F(Startup, SecondInstanceEndsOnceItsStartUpBoxIsAnsweredOrTerminated)
     for (const bool answered : {true, false}) {
         QProcess *second = Start({}, display);
         // Once the box is shown, a user answers it, or the session ends.
-        auto *user = new QProcess;
-        FProcesses.push_back(user);
-        user->setEnvironment(QProcess::systemEnvironment() << "DISPLAY=" + display);
-        QStringList arguments{"search", "--sync", "--onlyvisible", "--name", "^Error$"};
+        const QString box = WaitForBox(display, second->processId(), QStringLiteral("^Error$"));
+        ASSERT_FALSE(box.isEmpty()) << "no box shown";
         if (answered)
-            arguments << QStringList{"windowfocus", "--sync", "key", "Return"};
-        user->start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(user->waitForFinished(20000)) << "no box shown";
-        if (!answered)
+            Xdotool(display, {"windowfocus", "--sync", box, "key", "Return"});
+        else
             ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
 
         ASSERT_TRUE(second->waitForFinished(20000)) << (answered ? "answered" : "terminated");
