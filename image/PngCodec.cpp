@@ -93,15 +93,6 @@ bool PngReadRow(TPngReader &reader, std::uint8_t *row)
     return true;
 }
 
-// Interlaced pictures need all rows in memory at once.
-bool PngReadAll(TPngReader &reader, std::vector<png_bytep> &rows)
-{
-    if (setjmp(png_jmpbuf(reader.Png)))
-        return false;
-    png_read_image(reader.Png, rows.data());
-    return true;
-}
-
 void RgbaRowOverWhite(const std::uint8_t *source, std::uint8_t *target, std::int32_t width)
 {
     for (std::int32_t x = 0; x < width; ++x, source += 4, target += 3)
@@ -177,8 +168,16 @@ TBitmap codec::ReadPng(const std::string &fileName, const TAbandonCheck &abandon
             bitmap.SetSize(size.X, size.Y);
         for (std::int32_t y = 0; y < size.Y; ++y)
             rows[y] = alpha ? rgba.data() + y * rowBytes : bitmap.Scanline(y);
-        if (!PngReadAll(reader, rows))
-            Fail(fileName, reader.Message.Text);
+        // All rows are in memory at once; each pass adds its pixels to them. Row by row, as
+        // png_read_image reads them, so that a decode no longer wanted stops within a pass.
+        const int passes = png_set_interlace_handling(reader.Png);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_bytep target : rows) {
+                if (abandoned && abandoned())
+                    throw EDecodeAbandoned();
+                if (!PngReadRow(reader, target))
+                    Fail(fileName, reader.Message.Text);
+            }
         if (alpha) {
             bitmap.SetSize(size.X, size.Y);
             for (std::int32_t y = 0; y < size.Y; ++y)

@@ -179,6 +179,9 @@ public:
     // A large picture of the selected logo is read off the window's thread; the panes stay empty
     // until it is shown. The commands that need the shown document wait for it.
     bool LoadingLogo() const { return FLoadingNode != nullptr; }
+    // A picture being read counts as shown for the commands: one chosen meanwhile waits for it,
+    // as it waited for the window when the picture was read on its thread.
+    bool PictureAtHand() const { return FSourceImage || FLoadingNode; }
     void SettleSelectedLogo();
     void LogoToControls();
     void ControlsToLogo();

@@ -64,7 +64,7 @@ const TLogoDirObject &TMainAppForm::CommandNode() const
 void TMainAppForm::UpdateControls()
 {
     const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), TWAIN_IsAvailable() != 0,
-                                                FSourceImage != nullptr);
+                                                PictureAtHand());
     SaveMenuItem->setEnabled(s.Save);
     SaveToolButton->setEnabled(s.Save);
     ImportFromTWAINMenuItem->setEnabled(s.ImportFromTWAIN);
@@ -112,7 +112,7 @@ void TMainAppForm::UpdateControls()
 
 void TMainAppForm::LogoTreePopupMenuPopup()
 {
-    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false, FSourceImage != nullptr);
+    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false, PictureAtHand());
     SavePopupMenuItem->setEnabled(s.Save);
     UploadPopupMenuItem->setEnabled(s.Upload);
     RenamePopupMenuItem->setEnabled(s.Rename);
@@ -122,7 +122,7 @@ void TMainAppForm::LogoTreePopupMenuPopup()
 
 void TMainAppForm::SourceImagePopupMenuPopup()
 {
-    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false, FSourceImage != nullptr);
+    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false, PictureAtHand());
     UploadSrcImgMenuItem->setEnabled(s.Upload);
     FitToPaneSrcImgMenuItem->setEnabled(s.FitToPane);
     FitToPaneSrcImgMenuItem->setChecked(Fitimageintopane->isChecked());
@@ -131,7 +131,7 @@ void TMainAppForm::SourceImagePopupMenuPopup()
 
 void TMainAppForm::TargetImagePopupMenuPopup()
 {
-    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false, FSourceImage != nullptr);
+    const TCommandState s = ComputeCommandState(CommandNode(), Uploading(), Sending(), false, PictureAtHand());
     UploadTrgImgMenuItem->setEnabled(s.Upload);
     UploadTrgImgMenuItem->setText(Q(s.UploadPopupCaption));
 }

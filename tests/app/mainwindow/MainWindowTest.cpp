@@ -1152,10 +1152,13 @@ TEST_F(MainWindowSaveTest, SaveWritesTheRenderedLogoAndRemembersItsFolder)
     ASSERT_TRUE(Exists(first));
     EXPECT_EQ(ReadPicture(first), Doc()->Logo);
 
-    // The next dialog starts in the folder of the last save.
-    Select("Pets/dog.jpeg");
+    // The next dialog starts in the folder of the last save. Chosen at once after the selection,
+    // Save waits for the picture being read.
+    TPictureLoader::SetAsideFromBytes(0);
+    const auto restore = qScopeGuard([] { TPictureLoader::SetAsideFromBytes(TPictureLoader::kAsideFromBytes); });
+    Form().LogoTreeView->setCurrentIndex(Model()->IndexOf(Node("Pets/dog.jpeg")));
     FPrompts.CancelFile();
-    Form().SaveLogoToFile();
+    Form().SaveMenuItem->trigger();
     EXPECT_EQ(FPrompts.Prompts().at(1).FileDialog.InitialFolder, FOut.Path());
 }
 
