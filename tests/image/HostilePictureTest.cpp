@@ -415,8 +415,9 @@ TEST_F(HostilePictureTest, SoundFilesOfTheSameKindsAreStillRead)
         ::mallopt(M_PERTURB, 0xA5);
         EXPECT_TRUE(ReadPicture(path) == picture) << "a pixel from the heap";
         // A JPEG or PNG decode no longer wanted stops partway, whatever the file's layout.
-        if (const std::string ext = path.substr(path.size() - 4); ext == ".jpg" || ext == ".png")
+        if (const std::string ext = path.substr(path.size() - 4); ext == ".jpg" || ext == ".png") {
             EXPECT_THROW(ReadPicture(path, [asked = 0]() mutable { return ++asked > 1; }), EDecodeAbandoned);
+        }
         ::mallopt(M_PERTURB, 0);
         ASSERT_FALSE(picture.Empty());
         const auto near = [](TColor a, TColor b) {
