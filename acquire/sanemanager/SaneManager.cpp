@@ -205,7 +205,9 @@ TW_UINT16 TSaneManager::ManagerEntry(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF dat
         if (!RunSaneSelectDialog(FParent, devices, DefaultIndex(), chosen))
             return TWRC_CANCEL;
         // A choice that cannot be kept still answers this selection.
-        WriteDefaultSource(devices[chosen].Name);
+        if (const std::string failure = WriteDefaultSource(devices[chosen].Name); !failure.empty())
+            qCWarning(lcScanner).noquote() << "The chosen scanner is not kept as the default:"
+                                           << QString::fromStdString(failure);
         FillIdentity(identity, devices[chosen], 0);
         return TWRC_SUCCESS;
     }

@@ -9,6 +9,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vantorel {
@@ -148,29 +151,40 @@ std::string ReadDefaultSource()
     return name;
 }
 
-bool WriteDefaultSource(const std::string &deviceName)
+std::string WriteDefaultSource(const std::string &deviceName)
 {
     const std::string file = DefaultSourceFile();
     if (file.empty())
-        return false;
+        return "no folder for the choice";
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    std::filesystem::create_directories(folder, ec);
+    // Written whole, flushed and moved into place, its folder flushed: a power cut leaves the
+    // old choice or the new one, never an empty file.
     const std::string temporary = file + ".new" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << deviceName << '\n';
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
+    const std::string text = deviceName + '\n';
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool written = fd >= 0;
+    for (std::size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? static_cast<std::size_t>(n) : 0;
     }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+    written = written && ::fsync(fd) == 0;
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), file.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
         std::remove(temporary.c_str());
-        return false;
+        return reason;
     }
-    return true;
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
 }
 
 } // namespace vantorel

@@ -54,7 +54,8 @@ TW_UINT16 ConditionOfSaneStatus(SANE_Status status);
 // (~/.config when the variable is unset or relative). Empty when there is no file or no home.
 std::string DefaultSourceFile();
 std::string ReadDefaultSource();
-// Replaces the file whole (a temporary file renamed over it); false when it cannot be written.
-bool WriteDefaultSource(const std::string &deviceName);
+// Replaces the file whole (a flushed temporary file renamed over it, the folder flushed); the
+// reason when it cannot be written, else empty.
+std::string WriteDefaultSource(const std::string &deviceName);
 
 } // namespace vantorel
